@@ -1,0 +1,31 @@
+#pragma once
+// The platform's MIDI output as the device sees it: a fixed list of ports, of which at most one
+// is open, and a send of one packed short message. Port names are UTF-8.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TMidiOutput {
+ public:
+  virtual ~TMidiOutput() = default;
+  // Read once when the device is created; line i names port index i.
+  virtual std::vector<std::string> PortNames() = 0;
+  // Closes any open port, then opens port index. False (and closed) when the index does not
+  // exist or the port cannot be opened; never throws.
+  virtual bool OpenPort(std::int32_t index) = 0;
+  // Closes the open port, if any.
+  virtual void ClosePort() = 0;
+  // Sends one packed short message (status in bits 0-7, data 1 in 8-15, data 2 in 16-23) to the
+  // open port: 3 bytes on the wire for 8x, 9x, Ax, Bx, Ex, 2 bytes for Cx, Dx. Nothing when
+  // closed. Called from the sender thread, under the device's lock.
+  virtual void Send(std::uint32_t message) = 0;
+};
+
+using TMidiOutputFactory = std::function<std::unique_ptr<TMidiOutput>()>;
+
+// The real outputs of this machine: the built-in synthesizer first, then the system's MIDI ports
+// (ALSA sequencer, then JACK).
+std::unique_ptr<TMidiOutput> MakeSystemMidiOutput();

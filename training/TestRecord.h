@@ -1,0 +1,66 @@
+#pragma once
+// One test of one menu (TTestRecord) and the trainer that steps through it (TTrainer).
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ByteStream.h"
+#include "TrainingMenu.h"
+
+struct TQuestion {
+  std::int32_t ChordIndex = 0;
+  std::int32_t Given = -1;  // -1 while unanswered
+};
+
+class TTestRecord {
+ public:
+  // Clones the menu, sizes the questions to its QuestionCount and draws each ChordIndex with
+  // RandomInt(ChordCount). Throws ERangeError for a negative question count, and for questions
+  // but no chords, before anything changes.
+  void Prepare(const TTrainingMenu& menu);
+  std::unique_ptr<TTestRecord> Clone() const;
+
+  // The menu copy's QuestionCount (0 without a menu), not the number of questions held.
+  std::int32_t QuestionCount() const;
+  // The number of questions actually held.
+  std::int32_t ItemCount() const;
+  // Question indices must lie in 0..ItemCount()-1 (the caller's limit).
+  std::int32_t ChordOf(std::int32_t i) const;
+  std::int32_t CorrectAnswer(std::int32_t i) const;
+  std::int32_t GivenAnswer(std::int32_t i) const;
+  void SetGivenAnswer(std::int32_t i, std::int32_t answer);
+  // nullptr in a new record.
+  const TTrainingMenu* Menu() const { return FMenu.get(); }
+
+  // The test record stream form: question count (i32), per question ChordIndex and Given
+  // (i32 each), then the menu in its stream form. LoadFromStream throws EReadError on a short
+  // or hostile stream; the record is then incomplete and its reader drops it.
+  void LoadFromStream(TStream& stream);
+  void SaveToStream(TStream& stream) const;
+
+ private:
+  std::vector<TQuestion> FItems;
+  std::unique_ptr<TTrainingMenu> FMenu;
+};
+
+class TTrainer {
+ public:
+  // Prepare, then position -3. On failure the position is unchanged.
+  void Start(const TTrainingMenu& menu);
+  // Empty in the lead-in and once finished; else the notes of the current question's chord.
+  TChord CurrentNotes() const;
+  // -1 in the lead-in and once finished.
+  std::int32_t CorrectAnswer() const;
+  // Stores the answer at a question (ignored in the lead-in), steps on, and returns whether
+  // the new position is at or past the question count.
+  bool Advance(std::int32_t answer);
+  // nullptr until the first Start.
+  const TTrainingMenu* Menu() const { return FRecord.Menu(); }
+  std::int32_t Position() const { return FPosition; }
+  const TTestRecord& Record() const { return FRecord; }
+
+ private:
+  std::int32_t FPosition = 0;
+  TTestRecord FRecord;
+};
