@@ -1,0 +1,211 @@
+#pragma once
+// The main window: six tabs (settings, test, results and three hidden authoring tabs), the
+// status line, four timers and the four long-lived objects of the program.
+//
+// Every handler runs inside Guard: a failure becomes one call of the error reporter and the
+// window goes on; nothing throws through Qt's event loop.
+
+#include <QMainWindow>
+#include <QString>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "StringGrid.h"
+#include "Timer.h"
+#include "uMidi.h"
+#include "uTrainer.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPainter;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollBar;
+class QStatusBar;
+class QWidget;
+class TFlowPanel;
+class TPageControl;
+
+// Shows the text of a failure to the learner (a message box in the program, a list in tests).
+using TErrorReporter = std::function<void(const QString&)>;
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // folder: where config.ini, menus.dat and records.dat live. ports: makes the MIDI output the
+  // device plays through. reporter: shows failures. clock: drives the four timers; nullptr means
+  // the system clock. A clock passed in must outlive the window.
+  TForm1(const QString& folder, TMidiOutputFactory ports, TErrorReporter reporter,
+         QWidget* parent = nullptr, TTimerClock* clock = nullptr);
+  // Writes menus.dat, records.dat and config.ini (a failing save skips the later ones), then
+  // releases the answer buttons, the device, the trainer, the history and the library.
+  ~TForm1() override;
+
+  std::string ConfigFileName() const;
+  std::string RecordsFileName() const;
+  std::string MenusFileName() const;
+
+  // Read-only views for tests and tools.
+  const TMenuManager& Menus() const { return *FMenus; }
+  const TRecordManager& Records() const { return *FRecords; }
+  const TTrainer& Trainer() const { return *FTrainer; }
+
+ private:
+  // Runs fn; a std::exception (or anything else) thrown by it goes to the error reporter.
+  template <typename F>
+  void Guard(F&& fn) noexcept {
+    if (FClosing) return;
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      Report(QString::fromUtf8(e.what()));
+    } catch (...) {
+      Report(QStringLiteral("予期しないエラーが発生しました"));
+    }
+  }
+  void Report(const QString& text) noexcept;
+
+  // Window description (Form1Layout.cpp).
+  void BuildControls();
+  void ConnectHandlers();
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  // Start-up and shutdown (Form1.cpp).
+  void FormCreate();
+  void FormDestroy();
+  void LoadMenus();
+  void LoadRecords();
+  void KeepDamagedFile(const std::string& path);
+
+  // Status line and page lock (Form1.cpp).
+ public:
+  void ShowStatus(const QString& text);
+
+ private:
+  void Timer4Timer();
+  void PageControl1Changing(bool& allowChange);
+  void MenusChanged();
+
+  // Settings tab (SettingsTab.cpp).
+  void Button1Click();
+  void Button6Click();
+  void CheckBox1Click();
+  void SetCheatAllowed(bool value);
+  bool CheatAllowed() const;
+  void ReadSettings();
+  void WriteSettings();
+  void PlayTestChord();
+
+  // Test tab (TestTab.cpp).
+  void PlayChord(const TChord& notes);
+  void BuildAnswerButtons();
+  void Timer2Timer();
+  void Button3Click();
+  void Timer1Timer();
+  void AnswerButtonClick(QObject* sender);
+  void Button12Click();
+  void StopTest();
+  void CheckMenuCanRun(const TTrainingMenu& menu) const;
+  void FinishTest();
+
+  // Results tab (ResultsTab.cpp, except the two input handlers in Form1.cpp).
+  void RecordsChanged();
+  void UpdateScores();
+  void StringGrid1DrawCell(QPainter& painter, int column, int row, const QRect& rect,
+                           const TGridDrawState& state);
+  void ListBox2KeyDown();
+  void ListBox2MouseDown();
+
+  // Menu editor (MenuEditorTab.cpp).
+  void Timer3Timer();
+  void Button4Click();
+  void Button5Click();
+
+  // Chord list tabs (ChordListTabs.cpp). Button7Click serves Button7 and Button8.
+  void Button2Click();
+  void Button7Click(QObject* sender);
+  void Button9Click();
+  void Button10Click();
+  void Button11Click();
+
+  // Controls of the window description; owned by their Qt parents.
+  TPageControl* PageControl1 = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+  QWidget* TabSheet1 = nullptr;
+  QWidget* TabSheet2 = nullptr;
+  QWidget* TabSheet3 = nullptr;
+  QWidget* TabSheet4 = nullptr;
+  QWidget* TabSheet5 = nullptr;
+  QWidget* TabSheet6 = nullptr;
+  // TabSheet1 "設定"
+  QListWidget* ListBox1 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button6 = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  // TabSheet2 "テスト"
+  TFlowPanel* FlowPanel1 = nullptr;
+  QListWidget* ListBox3 = nullptr;
+  QPlainTextEdit* Memo2 = nullptr;
+  QLabel* Label2 = nullptr;
+  QPushButton* Button3 = nullptr;
+  QLabel* Label5 = nullptr;
+  QScrollBar* ScrollBar1 = nullptr;
+  QPushButton* Button12 = nullptr;
+  QLabel* Label3 = nullptr;
+  QCheckBox* CheckBox1 = nullptr;
+  // TabSheet3 "成績"
+  TStringGrid* StringGrid1 = nullptr;
+  QListWidget* ListBox2 = nullptr;
+  QPlainTextEdit* Memo1 = nullptr;
+  // TabSheet4 "メニューの作成"
+  QListWidget* ListBox4 = nullptr;
+  QPushButton* Button4 = nullptr;
+  QPushButton* Button5 = nullptr;
+  QLabel* Label4 = nullptr;
+  QLineEdit* Edit2 = nullptr;
+  QPlainTextEdit* Memo3 = nullptr;
+  QPlainTextEdit* Memo4 = nullptr;
+  // TabSheet5 "メニュー補助"
+  QPushButton* Button2 = nullptr;
+  QPushButton* Button7 = nullptr;
+  QPushButton* Button8 = nullptr;
+  QPushButton* Button9 = nullptr;
+  QPushButton* Button10 = nullptr;
+  QPlainTextEdit* Memo5 = nullptr;
+  // TabSheet6 "メニュー補助2"
+  QLabel* Label1 = nullptr;
+  QPushButton* Button11 = nullptr;
+  QLineEdit* Edit3 = nullptr;
+  QLineEdit* Edit4 = nullptr;
+  QLineEdit* Edit5 = nullptr;
+  QPlainTextEdit* Memo6 = nullptr;
+  // Timers
+  TTimer* Timer1 = nullptr;
+  TTimer* Timer2 = nullptr;
+  TTimer* Timer3 = nullptr;
+  TTimer* Timer4 = nullptr;
+
+  // The four long-lived objects, created in start-up steps 9, 6, 5 and 4 and released by the
+  // destructor in the order FDevice, FTrainer, FRecords, FMenus.
+  std::unique_ptr<TMidiDevice> FDevice;
+  std::unique_ptr<TTrainer> FTrainer;
+  std::unique_ptr<TRecordManager> FRecords;
+  std::unique_ptr<TMenuManager> FMenus;
+
+  QString FFolder;
+  TMidiOutputFactory FPorts;
+  TErrorReporter FReporter;
+  std::unique_ptr<TTimerClock> FOwnClock;  // the system clock when none was passed in
+  TTimerClock* FClock = nullptr;
+  std::unique_ptr<TTimerClock::TAlarm> FTestChordAlarm;  // the 100 ms wait of Button6Click
+  TChord FTestChord;
+  bool FMenusDamaged = false;    // menus.dat could not be read whole at start-up
+  bool FRecordsDamaged = false;  // records.dat could not be read whole at start-up
+  bool FClosing = false;         // set by the destructor: handlers no longer run
+};
