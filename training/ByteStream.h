@@ -27,6 +27,8 @@ class TStream {
   std::int32_t ReadCount(std::uint64_t minItemBytes, const char* what);
   // A byte string: its length (ReadCount) and that many bytes.
   std::string ReadBytes();
+  // The same, naming the length field `what` when it cannot be right.
+  std::string ReadBytes(const char* what);
   void WriteBytes(const std::string& s);
 };
 

@@ -17,3 +17,9 @@ bool ExactNameMatch(std::string_view a, std::string_view b);
 // Same answer: the decoded texts are equal under Unicode default case folding (ICU
 // u_strcasecmp). C4 = c4 and Ｃ４ = ｃ４; C4 != Ｃ４, どみそ != ドミソ, ドミソ != ﾄﾞﾐｿ.
 bool SameAnswerName(std::string_view a, std::string_view b);
+
+// The decoded text of a CP932 name, as SameAnswerText compares it. Decoding each name once and
+// comparing the results is how a menu derives its answers without decoding per pair.
+std::u16string Utf16FromCp932(std::string_view cp932);
+// Equal under Unicode default case folding.
+bool SameAnswerText(const std::u16string& a, const std::u16string& b);

@@ -30,6 +30,8 @@ class TTrainingMenu {
   // The chords whose name is an exact match of AnswerName(a), in menu order; returns the one
   // at position r mod k. r must be 0 or more.
   TChord PickChordOfAnswer(std::int32_t a, std::int32_t r) const;
+  // AnswerOf of every chord at once, in chord order: one walk instead of one per chord.
+  std::vector<std::int32_t> AnswersOfChords() const;
 
   bool SameAs(const TTrainingMenu& other) const;
   // A deep copy made through the stream form.
@@ -44,6 +46,11 @@ class TTrainingMenu {
   void SaveToStream(TStream& stream) const;
 
  private:
+  // Answers of chords 0..count-1; introducers (if given) receives the chord that introduced
+  // each answer, so its size is the number of answers among those chords.
+  std::vector<std::int32_t> DeriveAnswers(std::size_t count,
+                                          std::vector<std::int32_t>* introducers) const;
+
   std::vector<TChord> Chords;
   std::vector<std::string> ChordNames;
 };

@@ -1,0 +1,101 @@
+#include "ByteStream.h"
+
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "Errors.h"
+
+namespace {
+
+void PutLE32(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+  p[2] = static_cast<std::uint8_t>(v >> 16);
+  p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+std::uint32_t GetLE32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+std::int32_t TStream::ReadInt32() {
+  std::uint8_t b[4];
+  ReadBuffer(b, sizeof b);
+  return static_cast<std::int32_t>(GetLE32(b));
+}
+
+void TStream::WriteInt32(std::int32_t v) {
+  std::uint8_t b[4];
+  PutLE32(b, static_cast<std::uint32_t>(v));
+  WriteBuffer(b, sizeof b);
+}
+
+double TStream::ReadDouble() {
+  std::uint8_t b[8];
+  ReadBuffer(b, sizeof b);
+  const std::uint64_t bits =
+      static_cast<std::uint64_t>(GetLE32(b)) | (static_cast<std::uint64_t>(GetLE32(b + 4)) << 32);
+  double v;
+  static_assert(sizeof v == sizeof bits);
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+void TStream::WriteDouble(double v) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  std::uint8_t b[8];
+  PutLE32(b, static_cast<std::uint32_t>(bits));
+  PutLE32(b + 4, static_cast<std::uint32_t>(bits >> 32));
+  WriteBuffer(b, sizeof b);
+}
+
+std::int32_t TStream::ReadCount(std::uint64_t minItemBytes, const char* what) {
+  const std::int32_t n = ReadInt32();
+  if (n < 0) {
+    throw EReadError(std::string(what) + "が負の値です (" + std::to_string(n) + ")");
+  }
+  // n < 2^31 and minItemBytes is a small item size, so the product cannot overflow 64 bits.
+  if (!CanRead(static_cast<std::uint64_t>(n) * minItemBytes)) {
+    throw EReadError(std::string(what) + " (" + std::to_string(n) +
+                     ") が残りのデータより大きく、データが壊れています");
+  }
+  return n;
+}
+
+std::string TStream::ReadBytes() { return ReadBytes("文字列の長さ"); }
+
+std::string TStream::ReadBytes(const char* what) {
+  const std::int32_t n = ReadCount(1, what);
+  std::string s(static_cast<std::size_t>(n), '\0');
+  if (n > 0) ReadBuffer(s.data(), s.size());
+  return s;
+}
+
+void TStream::WriteBytes(const std::string& s) {
+  if (s.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    throw EWriteError("文字列が長すぎて書き込めません");
+  }
+  WriteInt32(static_cast<std::int32_t>(s.size()));
+  if (!s.empty()) WriteBuffer(s.data(), s.size());
+}
+
+TMemoryStream::TMemoryStream(std::vector<std::uint8_t> data) : Data_(std::move(data)) {}
+
+void TMemoryStream::ReadBuffer(void* buf, std::size_t n) {
+  if (n > Data_.size() - Position_) throw EReadError("データが途中で終わっています");
+  if (n > 0) std::memcpy(buf, Data_.data() + Position_, n);
+  Position_ += n;
+}
+
+void TMemoryStream::WriteBuffer(const void* buf, std::size_t n) {
+  if (n == 0) return;
+  const auto* p = static_cast<const std::uint8_t*>(buf);
+  Data_.insert(Data_.end(), p, p + n);
+}
+
+bool TMemoryStream::CanRead(std::uint64_t n) { return n <= Data_.size() - Position_; }

@@ -1,0 +1,183 @@
+#include "FileStream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "Compression.h"
+#include "Errors.h"
+
+namespace {
+
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string FileErrorText(const std::string& path, const char* verb, const std::string& reason) {
+  return path + " を" + verb + "ません: " + reason;
+}
+
+void WithFileContext(const std::string& path, const char* verb, const std::function<void()>& body) {
+  const std::string prefix = path + " を";
+  auto text = [&](const std::exception& e) {
+    const std::string what = e.what();
+    return what.rfind(prefix, 0) == 0 ? what : FileErrorText(path, verb, what);
+  };
+  try {
+    body();
+  } catch (const EReadError& e) {
+    throw EReadError(text(e));
+  } catch (const EWriteError& e) {
+    throw EWriteError(text(e));
+  } catch (const EFileError& e) {
+    throw EFileError(text(e));
+  } catch (const ECompressionError& e) {
+    throw ECompressionError(text(e));
+  } catch (const ERangeError& e) {
+    throw ERangeError(text(e));
+  }
+}
+
+// ---- reading ----
+
+TFileReadStream::TFileReadStream(const std::string& path) {
+  FFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (FFd < 0) throw EFileError(FileErrorText(path, "開け", ErrnoText(errno)));
+  struct stat st {};
+  if (::fstat(FFd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(FFd);
+    FFd = -1;
+    throw EFileError(FileErrorText(path, "開け", err ? ErrnoText(err) : "ファイルではありません"));
+  }
+  FSize = static_cast<std::uint64_t>(st.st_size);
+}
+
+TFileReadStream::~TFileReadStream() {
+  if (FFd >= 0) ::close(FFd);
+}
+
+std::size_t TFileReadStream::ReadSome(void* buf, std::size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(FFd, buf, n);
+    if (got >= 0) {
+      FPosition += static_cast<std::uint64_t>(got);
+      return static_cast<std::size_t>(got);
+    }
+    if (errno != EINTR) throw EReadError("ファイルを読み込めません: " + ErrnoText(errno));
+  }
+}
+
+void TFileReadStream::ReadBuffer(void* buf, std::size_t n) {
+  auto* p = static_cast<std::uint8_t*>(buf);
+  while (n > 0) {
+    const std::size_t got = ReadSome(p, n);
+    if (got == 0) throw EReadError("データが途中で終わっています");
+    p += got;
+    n -= got;
+  }
+}
+
+void TFileReadStream::WriteBuffer(const void*, std::size_t) {
+  throw EWriteError("読み込み用のファイルには書き込めません");
+}
+
+bool TFileReadStream::CanRead(std::uint64_t n) {
+  return FPosition <= FSize && n <= FSize - FPosition;
+}
+
+// ---- atomic writing ----
+
+TAtomicFileStream::TAtomicFileStream(std::string path)
+    : FPath(std::move(path)), FTempPath(FPath + ".tmp") {
+  // A temporary file left by a save that was cut off is simply overwritten.
+  FFd = ::open(FTempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (FFd < 0) throw EFileError(FileErrorText(FPath, "作れ", ErrnoText(errno)));
+  // Keep the permissions of the file being replaced.
+  struct stat st {};
+  if (::stat(FPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    (void)::fchmod(FFd, st.st_mode & 07777);
+  }
+}
+
+TAtomicFileStream::~TAtomicFileStream() {
+  if (!FCommitted) Discard();
+}
+
+void TAtomicFileStream::Discard() noexcept {
+  if (FFd >= 0) {
+    ::close(FFd);
+    FFd = -1;
+  }
+  ::unlink(FTempPath.c_str());
+}
+
+void TAtomicFileStream::ReadBuffer(void*, std::size_t) {
+  throw EReadError("書き込み用のファイルからは読み込めません");
+}
+
+bool TAtomicFileStream::CanRead(std::uint64_t n) { return n == 0; }
+
+void TAtomicFileStream::WriteBuffer(const void* buf, std::size_t n) {
+  if (FFd < 0) throw EWriteError("ファイルはもう閉じられています");
+  const auto* p = static_cast<const std::uint8_t*>(buf);
+  while (n > 0) {
+    const ssize_t put = ::write(FFd, p, n);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      throw EWriteError("書き込みに失敗しました: " + ErrnoText(errno));
+    }
+    p += put;
+    n -= static_cast<std::size_t>(put);
+  }
+}
+
+void TAtomicFileStream::Commit() {
+  if (FFd < 0) throw EWriteError("ファイルはもう閉じられています");
+  if (::fsync(FFd) != 0)
+    throw EWriteError("ディスクへの書き出しに失敗しました: " + ErrnoText(errno));
+  const int fd = std::exchange(FFd, -1);
+  if (::close(fd) != 0) throw EWriteError("ファイルを閉じられません: " + ErrnoText(errno));
+  if (::rename(FTempPath.c_str(), FPath.c_str()) != 0) {
+    throw EWriteError("ファイルを置き換えられません: " + ErrnoText(errno));
+  }
+  FCommitted = true;
+  // Make the rename itself durable. The new file is already in place, so a folder that cannot
+  // be synced (some file systems refuse) is no reason to report the save as failed.
+  const int dir = ::open(FolderOf(FPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    (void)::fsync(dir);
+    ::close(dir);
+  }
+}
+
+// ---- compressed data files ----
+
+void SaveCompressedFile(const std::string& path, const std::function<void(TStream&)>& body) {
+  WithFileContext(path, "書き込め", [&] {
+    TAtomicFileStream file(path);
+    TZlibWriter zip(file);
+    body(zip);
+    zip.Finish();
+    file.Commit();
+  });
+}
+
+void LoadCompressedFile(const std::string& path, const std::function<void(TStream&)>& body) {
+  WithFileContext(path, "読め", [&] {
+    TFileReadStream file(path);
+    TZlibReader unzip(file);
+    body(unzip);
+  });
+}

@@ -1,0 +1,78 @@
+#pragma once
+// File forms of the byte streams: a sequential reader, and an atomic writer that replaces its
+// target only once every byte is on disk.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "ByteStream.h"
+
+// Something to pull bytes from in pieces of any size (the decompressing reader's input).
+class TByteSource {
+ public:
+  virtual ~TByteSource() = default;
+  // Reads up to n bytes; returns 0 only at the end. Throws EReadError when reading fails.
+  virtual std::size_t ReadSome(void* buf, std::size_t n) = 0;
+};
+
+// A file opened read-only, read from its start to its end.
+class TFileReadStream : public TStream, public TByteSource {
+ public:
+  // Throws EFileError naming the path when the file cannot be opened.
+  explicit TFileReadStream(const std::string& path);
+  ~TFileReadStream() override;
+  TFileReadStream(const TFileReadStream&) = delete;
+  TFileReadStream& operator=(const TFileReadStream&) = delete;
+
+  void ReadBuffer(void* buf, std::size_t n) override;
+  void WriteBuffer(const void* buf, std::size_t n) override;  // always throws EWriteError
+  bool CanRead(std::uint64_t n) override;
+  std::size_t ReadSome(void* buf, std::size_t n) override;
+
+ private:
+  int FFd = -1;
+  std::uint64_t FSize = 0;
+  std::uint64_t FPosition = 0;
+};
+
+// Writes "<path>.tmp" beside path; Commit flushes it to disk and renames it over path. Without
+// a Commit (a failure on the way) the temporary file is removed and path is left untouched.
+class TAtomicFileStream : public TStream {
+ public:
+  // Throws EFileError naming the path when the temporary file cannot be created.
+  explicit TAtomicFileStream(std::string path);
+  ~TAtomicFileStream() override;
+  TAtomicFileStream(const TAtomicFileStream&) = delete;
+  TAtomicFileStream& operator=(const TAtomicFileStream&) = delete;
+
+  void ReadBuffer(void* buf, std::size_t n) override;  // always throws EReadError
+  void WriteBuffer(const void* buf, std::size_t n) override;
+  bool CanRead(std::uint64_t n) override;
+
+  // fsync, close, rename over the target, then sync the folder. Throws EWriteError.
+  void Commit();
+  const std::string& TempPath() const { return FTempPath; }
+
+ private:
+  void Discard() noexcept;
+
+  std::string FPath;
+  std::string FTempPath;
+  int FFd = -1;
+  bool FCommitted = false;
+};
+
+// "<path> を<verb>ません: <reason>": the one shape of every file error message.
+std::string FileErrorText(const std::string& path, const char* verb, const std::string& reason);
+
+// Runs body and rethrows any core failure with the file named in front of its text, keeping
+// the failure's type: "menus.dat を読めません: 和音の数が負の値です (-1)".
+void WithFileContext(const std::string& path, const char* verb, const std::function<void()>& body);
+
+// Writes one compressed data file atomically: body writes the payload into a zlib stream over
+// a TAtomicFileStream, which then replaces path. Any failure leaves path as it was.
+void SaveCompressedFile(const std::string& path, const std::function<void(TStream&)>& body);
+// Opens path and a zlib reader over it, and lets body read the payload.
+void LoadCompressedFile(const std::string& path, const std::function<void(TStream&)>& body);

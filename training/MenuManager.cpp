@@ -1,0 +1,73 @@
+#include "MenuManager.h"
+
+#include <stdexcept>
+
+#include "Errors.h"
+#include "FileStream.h"
+
+namespace {
+
+// Question count, title length and chord count: the least a menu takes in the stream.
+constexpr std::uint64_t kMinMenuBytes = 12;
+
+void CheckMenuIndex(std::int32_t i, std::size_t count) {
+  if (i < 0 || static_cast<std::size_t>(i) >= count) {
+    throw ERangeError("メニューの番号が範囲外です (" + std::to_string(i) + ")");
+  }
+}
+
+}  // namespace
+
+void TMenuManager::Add(std::unique_ptr<TTrainingMenu> menu) {
+  if (!menu) throw std::invalid_argument("追加するメニューがありません");
+  FMenus.push_back(std::move(menu));
+  Changed();
+}
+
+void TMenuManager::Delete(std::int32_t i) {
+  CheckMenuIndex(i, FMenus.size());
+  FMenus.erase(FMenus.begin() + i);
+  Changed();
+}
+
+void TMenuManager::Clear() {
+  FMenus.clear();
+  Changed();
+}
+
+std::int32_t TMenuManager::Count() const { return static_cast<std::int32_t>(FMenus.size()); }
+
+const TTrainingMenu& TMenuManager::Items(std::int32_t i) const {
+  CheckMenuIndex(i, FMenus.size());
+  return *FMenus[static_cast<std::size_t>(i)];
+}
+
+void TMenuManager::Changed() {
+  if (OnChange) OnChange(*this);
+}
+
+void TMenuManager::LoadFromFile(const std::string& path) {
+  Clear();
+  LoadCompressedFile(path, [&](TStream& stream) {
+    const std::int32_t count = stream.ReadInt32();
+    // A count of 0 or less is an empty library, not an error.
+    if (count > 0 && !stream.CanRead(static_cast<std::uint64_t>(count) * kMinMenuBytes)) {
+      throw EReadError("メニューの数 (" + std::to_string(count) +
+                       ") が残りのデータより大きく、データが壊れています");
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+      // Only a menu read whole joins the library.
+      auto menu = std::make_unique<TTrainingMenu>();
+      menu->LoadFromStream(stream);
+      FMenus.push_back(std::move(menu));
+    }
+  });
+  Changed();
+}
+
+void TMenuManager::SaveToFile(const std::string& path) const {
+  SaveCompressedFile(path, [&](TStream& stream) {
+    stream.WriteInt32(Count());
+    for (const auto& menu : FMenus) menu->SaveToStream(stream);
+  });
+}

@@ -1,0 +1,88 @@
+#include "RecordManager.h"
+
+#include "Errors.h"
+#include "FileStream.h"
+
+namespace {
+
+// Time, question count and the three counts of an empty menu: the least an entry takes.
+constexpr std::uint64_t kMinEntryBytes = 8 + 4 + 12;
+
+}  // namespace
+
+void TRecordManager::Add(const TTestRecord& record) {
+  auto copy = record.Clone();
+  const TDateTime time = Now();
+  FRecords.reserve(FRecords.size() + 1);
+  FTimes.reserve(FTimes.size() + 1);
+  // Both reserved: the two arrays grow together or not at all.
+  FRecords.push_back(std::move(copy));
+  FTimes.push_back(time);
+  Changed();
+}
+
+void TRecordManager::Clear() {
+  FRecords.clear();
+  FTimes.clear();
+}
+
+std::int32_t TRecordManager::Count() const { return static_cast<std::int32_t>(FRecords.size()); }
+
+const TTestRecord& TRecordManager::Items(std::int32_t i) const {
+  if (i < 0 || static_cast<std::size_t>(i) >= FRecords.size()) {
+    throw ERangeError("記録の番号が範囲外です (" + std::to_string(i) + ")");
+  }
+  return *FRecords[static_cast<std::size_t>(i)];
+}
+
+TDateTime TRecordManager::TimeOf(std::int32_t i) const {
+  if (i < 0 || static_cast<std::size_t>(i) >= FTimes.size()) {
+    throw ERangeError("記録の番号が範囲外です (" + std::to_string(i) + ")");
+  }
+  return FTimes[static_cast<std::size_t>(i)];
+}
+
+void TRecordManager::Changed() {
+  if (OnChange) OnChange(*this);
+}
+
+void TRecordManager::LoadFromFile(const std::string& path) {
+  Clear();
+  LoadCompressedFile(path, [&](TStream& stream) {
+    const std::int32_t count = stream.ReadInt32();
+    if (count < 0) throw ERangeError("記録の数が負の値です (" + std::to_string(count) + ")");
+    if (!stream.CanRead(static_cast<std::uint64_t>(count) * kMinEntryBytes)) {
+      throw EReadError("記録の数 (" + std::to_string(count) +
+                       ") が残りのデータより大きく、データが壊れています");
+    }
+    FRecords.reserve(static_cast<std::size_t>(count));
+    FTimes.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+      // An entry joins the history only once its time and its whole record have been read.
+      const TDateTime time = stream.ReadDouble();
+      auto record = std::make_unique<TTestRecord>();
+      record->LoadFromStream(stream);
+      FRecords.push_back(std::move(record));
+      FTimes.push_back(time);
+    }
+  });
+  Changed();
+}
+
+void TRecordManager::SaveToFile(const std::string& path) const {
+  SaveCompressedFile(path, [&](TStream& stream) {
+    stream.WriteInt32(Count());
+    for (std::size_t i = 0; i < FRecords.size(); ++i) {
+      stream.WriteDouble(FTimes[i]);
+      FRecords[i]->SaveToStream(stream);
+    }
+  });
+}
+
+const std::vector<std::string>& TRecordManager::BuildSummary(const TTrainingMenu& menu,
+                                                             const TScoreTable& table,
+                                                             const std::string& decimalSeparator) {
+  FSummary.clear();
+  FSummary = SummaryLines(menu, table, decimalSeparator);
+  return FSummary;
+}

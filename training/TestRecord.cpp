@@ -1,0 +1,126 @@
+#include "TestRecord.h"
+
+#include "Errors.h"
+#include "Random.h"
+
+namespace {
+
+void CheckQuestionIndex(std::int32_t i, std::size_t count) {
+  if (i < 0 || static_cast<std::size_t>(i) >= count) {
+    throw ERangeError("問題の番号が範囲外です (" + std::to_string(i) + ")");
+  }
+}
+
+}  // namespace
+
+// ---- TTestRecord ----
+
+void TTestRecord::Prepare(const TTrainingMenu& menu) {
+  if (menu.QuestionCount < 0) {
+    throw ERangeError("メニューの問題数が負の値です (" + std::to_string(menu.QuestionCount) + ")");
+  }
+  if (menu.QuestionCount > 0 && menu.ChordCount() == 0) {
+    throw ERangeError("和音のないメニューでは問題を出せません");
+  }
+  auto copy = menu.Clone();
+  std::vector<TQuestion> items(static_cast<std::size_t>(copy->QuestionCount));
+  const std::int32_t chordCount = copy->ChordCount();
+  for (auto& item : items) {
+    item.ChordIndex = RandomInt(chordCount);
+    item.Given = -1;
+  }
+  FMenu = std::move(copy);
+  FItems = std::move(items);
+}
+
+std::unique_ptr<TTestRecord> TTestRecord::Clone() const {
+  TMemoryStream stream;
+  SaveToStream(stream);
+  stream.Rewind();
+  auto copy = std::make_unique<TTestRecord>();
+  copy->LoadFromStream(stream);
+  return copy;
+}
+
+std::int32_t TTestRecord::QuestionCount() const { return FMenu ? FMenu->QuestionCount : 0; }
+
+std::int32_t TTestRecord::ItemCount() const { return static_cast<std::int32_t>(FItems.size()); }
+
+std::int32_t TTestRecord::ChordOf(std::int32_t i) const {
+  CheckQuestionIndex(i, FItems.size());
+  return FItems[static_cast<std::size_t>(i)].ChordIndex;
+}
+
+std::int32_t TTestRecord::CorrectAnswer(std::int32_t i) const {
+  const std::int32_t chord = ChordOf(i);
+  if (!FMenu) throw ERangeError("記録にメニューがありません");
+  return FMenu->AnswerOf(chord);
+}
+
+std::int32_t TTestRecord::GivenAnswer(std::int32_t i) const {
+  CheckQuestionIndex(i, FItems.size());
+  return FItems[static_cast<std::size_t>(i)].Given;
+}
+
+void TTestRecord::SetGivenAnswer(std::int32_t i, std::int32_t answer) {
+  CheckQuestionIndex(i, FItems.size());
+  FItems[static_cast<std::size_t>(i)].Given = answer;
+}
+
+void TTestRecord::LoadFromStream(TStream& stream) {
+  // Read whole or not at all: the questions and the menu replace the old ones only together.
+  const std::int32_t count = stream.ReadCount(8, "記録の問題の数");
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(count) * 8);
+  if (!raw.empty()) stream.ReadBuffer(raw.data(), raw.size());
+  TMemoryStream questions(std::move(raw));
+  std::vector<TQuestion> items(static_cast<std::size_t>(count));
+  for (auto& item : items) {
+    item.ChordIndex = questions.ReadInt32();
+    item.Given = questions.ReadInt32();
+  }
+  auto menu = std::make_unique<TTrainingMenu>();
+  menu->LoadFromStream(stream);
+  FItems = std::move(items);
+  FMenu = std::move(menu);
+}
+
+void TTestRecord::SaveToStream(TStream& stream) const {
+  // The questions go out as one block: a history writes hundreds of thousands of them.
+  TMemoryStream questions;
+  questions.WriteInt32(ItemCount());
+  for (const auto& item : FItems) {
+    questions.WriteInt32(item.ChordIndex);
+    questions.WriteInt32(item.Given);
+  }
+  stream.WriteBuffer(questions.Data().data(), questions.Data().size());
+  if (FMenu) {
+    FMenu->SaveToStream(stream);
+  } else {
+    TTrainingMenu().SaveToStream(stream);  // a record never prepared holds an empty menu
+  }
+}
+
+// ---- TTrainer ----
+
+void TTrainer::Start(const TTrainingMenu& menu) {
+  FRecord.Prepare(menu);
+  FPosition = -3;
+}
+
+TChord TTrainer::CurrentNotes() const {
+  if (FPosition < 0 || FPosition >= FRecord.ItemCount()) return {};
+  return FRecord.Menu()->ChordNotes(FRecord.ChordOf(FPosition));
+}
+
+std::int32_t TTrainer::CorrectAnswer() const {
+  if (FPosition < 0 || FPosition >= FRecord.ItemCount()) return -1;
+  return FRecord.CorrectAnswer(FPosition);
+}
+
+bool TTrainer::Advance(std::int32_t answer) {
+  // Once finished there is no question to store an answer in; the trainer stays finished.
+  if (FPosition >= FRecord.QuestionCount()) return true;
+  if (FPosition >= 0) FRecord.SetGivenAnswer(FPosition, answer);
+  ++FPosition;
+  return FPosition >= FRecord.QuestionCount();
+}

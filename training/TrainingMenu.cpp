@@ -1,0 +1,169 @@
+#include "TrainingMenu.h"
+
+#include <cstring>
+
+#include "Cp932.h"
+#include "Errors.h"
+
+namespace {
+
+// Every menu needs at least its question count, title length and chord count; every chord
+// at least its note count and name length.
+constexpr std::uint64_t kMinChordBytes = 8;
+
+void CheckChordIndex(std::int32_t i, std::size_t count) {
+  if (i < 0 || static_cast<std::size_t>(i) >= count) {
+    throw ERangeError("和音の番号が範囲外です (" + std::to_string(i) + ")");
+  }
+}
+
+}  // namespace
+
+void TTrainingMenu::AddChord(std::span<const std::int32_t> notes, const std::string& name) {
+  Chords.reserve(Chords.size() + 1);
+  ChordNames.reserve(ChordNames.size() + 1);
+  // Both reserved, so the two arrays grow together or not at all.
+  Chords.emplace_back(notes.begin(), notes.end());
+  ChordNames.push_back(name);
+}
+
+std::int32_t TTrainingMenu::ChordCount() const { return static_cast<std::int32_t>(Chords.size()); }
+
+const std::string& TTrainingMenu::ChordName(std::int32_t i) const {
+  CheckChordIndex(i, ChordNames.size());
+  return ChordNames[static_cast<std::size_t>(i)];
+}
+
+TChord TTrainingMenu::ChordNotes(std::int32_t i) const {
+  CheckChordIndex(i, Chords.size());
+  return Chords[static_cast<std::size_t>(i)];
+}
+
+std::vector<std::int32_t> TTrainingMenu::DeriveAnswers(
+    std::size_t count, std::vector<std::int32_t>* introducers) const {
+  std::vector<std::int32_t> answers(count);
+  std::vector<std::int32_t> firsts;
+  // Each name is decoded once; byte-equal names need no decoding to be the same answer.
+  std::vector<std::u16string> texts(count);
+  std::vector<bool> decoded(count, false);
+  auto text = [&](std::size_t i) -> const std::u16string& {
+    if (!decoded[i]) {
+      texts[i] = Utf16FromCp932(ChordNames[i]);
+      decoded[i] = true;
+    }
+    return texts[i];
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t a = 0;
+    for (; a < firsts.size(); ++a) {
+      const auto f = static_cast<std::size_t>(firsts[a]);
+      if (ChordNames[f] == ChordNames[i] || SameAnswerText(text(f), text(i))) break;
+    }
+    if (a == firsts.size()) firsts.push_back(static_cast<std::int32_t>(i));
+    answers[i] = static_cast<std::int32_t>(a);
+  }
+  if (introducers) *introducers = std::move(firsts);
+  return answers;
+}
+
+std::vector<std::int32_t> TTrainingMenu::AnswersOfChords() const {
+  return DeriveAnswers(Chords.size(), nullptr);
+}
+
+std::int32_t TTrainingMenu::AnswerCount() const {
+  std::vector<std::int32_t> firsts;
+  DeriveAnswers(Chords.size(), &firsts);
+  return static_cast<std::int32_t>(firsts.size());
+}
+
+std::string TTrainingMenu::AnswerName(std::int32_t a) const {
+  std::vector<std::int32_t> firsts;
+  DeriveAnswers(Chords.size(), &firsts);
+  if (a < 0 || static_cast<std::size_t>(a) >= firsts.size()) {
+    throw ERangeError("答えの番号が範囲外です (" + std::to_string(a) + ")");
+  }
+  return ChordNames[static_cast<std::size_t>(firsts[static_cast<std::size_t>(a)])];
+}
+
+std::int32_t TTrainingMenu::AnswerOf(std::int32_t i) const {
+  CheckChordIndex(i, Chords.size());
+  return DeriveAnswers(static_cast<std::size_t>(i) + 1, nullptr).back();
+}
+
+TChord TTrainingMenu::PickChordOfAnswer(std::int32_t a, std::int32_t r) const {
+  if (r < 0) throw ERangeError("和音を選ぶ数が負の値です (" + std::to_string(r) + ")");
+  const std::string name = AnswerName(a);
+  std::vector<std::size_t> matches;
+  for (std::size_t i = 0; i < Chords.size(); ++i) {
+    if (ExactNameMatch(ChordNames[i], name)) matches.push_back(i);
+  }
+  // The chord that introduced the answer carries its name, so there is at least one match.
+  return Chords[matches[static_cast<std::size_t>(r) % matches.size()]];
+}
+
+bool TTrainingMenu::SameAs(const TTrainingMenu& other) const {
+  if (!ExactNameMatch(Title, other.Title) || QuestionCount != other.QuestionCount) return false;
+  if (Chords.size() != other.Chords.size()) return false;
+  for (std::size_t i = 0; i < Chords.size(); ++i) {
+    if (!ExactNameMatch(ChordNames[i], other.ChordNames[i]) || Chords[i] != other.Chords[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<TTrainingMenu> TTrainingMenu::Clone() const {
+  TMemoryStream stream;
+  SaveToStream(stream);
+  stream.Rewind();
+  auto copy = std::make_unique<TTrainingMenu>();
+  copy->LoadFromStream(stream);
+  return copy;
+}
+
+void TTrainingMenu::LoadFromStream(TStream& stream) {
+  // Everything is read into locals first, so a failure leaves this menu as it was.
+  const std::int32_t questionCount = stream.ReadInt32();
+  std::string title = stream.ReadBytes("メニューの題名の長さ");
+  const std::int32_t chordCount = stream.ReadCount(kMinChordBytes, "メニューの和音の数");
+  std::vector<TChord> chords(static_cast<std::size_t>(chordCount));
+  std::vector<std::string> names(static_cast<std::size_t>(chordCount));
+  for (std::int32_t i = 0; i < chordCount; ++i) {
+    const std::int32_t noteCount = stream.ReadCount(4, "和音の音の数");
+    TChord& notes = chords[static_cast<std::size_t>(i)];
+    notes.resize(static_cast<std::size_t>(noteCount));
+    for (auto& note : notes) note = stream.ReadInt32();
+    names[static_cast<std::size_t>(i)] = stream.ReadBytes("和音の名前の長さ");
+  }
+  QuestionCount = questionCount;
+  Title = std::move(title);
+  Chords = std::move(chords);
+  ChordNames = std::move(names);
+}
+
+void TTrainingMenu::SaveToStream(TStream& stream) const {
+  stream.WriteInt32(QuestionCount);
+  stream.WriteBytes(Title);
+  stream.WriteInt32(ChordCount());
+  for (std::size_t i = 0; i < Chords.size(); ++i) {
+    stream.WriteInt32(static_cast<std::int32_t>(Chords[i].size()));
+    for (const std::int32_t note : Chords[i]) stream.WriteInt32(note);
+    stream.WriteBytes(ChordNames[i]);
+  }
+}
+
+std::unique_ptr<TTrainingMenu> MakeDefaultMenu() {
+  struct TDefaultChord {
+    std::int32_t Notes[3];
+    const char* Name;  // UTF-8 here; the menu keeps CP932
+  };
+  static constexpr TDefaultChord kChords[] = {
+      {{60, 64, 67}, "ドミソ4"},   {{59, 62, 67}, "シレソ3"}, {{60, 65, 69}, "ドファラ4"},
+      {{57, 60, 65}, "ラドファ3"}, {{62, 67, 71}, "レソシ4"}, {{64, 67, 72}, "ミソド4"},
+  };
+  auto menu = std::make_unique<TTrainingMenu>();
+  menu->Title = Cp932FromUtf8("でふぉると 6");
+  menu->QuestionCount = 30;
+  for (const auto& chord : kChords) menu->AddChord(chord.Notes, Cp932FromUtf8(chord.Name));
+  return menu;
+}
