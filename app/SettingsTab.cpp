@@ -1,0 +1,81 @@
+// Settings tab: the MIDI device, the instrument, the peek permission and config.ini.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "Controls.h"
+#include "Unit1.h"
+
+namespace {
+const std::string kSection = "a";
+const std::string kDeviceKey = "dev";
+const std::string kCheatKey = "canning";
+constexpr int kProgramChangeWaitMs = 100;  // lets the sender thread send the program change
+}  // namespace
+
+void TForm1::ReadSettings() {
+  const TIniFile ini(ConfigFileName());
+  const QString device = FromCp932(ini.ReadString(kSection, kDeviceKey, ""));
+  int found = -1;
+  if (!device.isEmpty()) {
+    for (int i = 0; i < ListBox1->count(); ++i) {
+      if (ListBox1->item(i)->text().compare(device, Qt::CaseInsensitive) == 0) {
+        found = i;
+        break;
+      }
+    }
+  }
+  SelectIndex(ListBox1, found);
+  CheckBox1->setChecked(ini.ReadBool(kSection, kCheatKey, true));
+  SetCheatAllowed(CheckBox1->isChecked());
+}
+
+void TForm1::WriteSettings() {
+  TIniFile ini(ConfigFileName());
+  const int device = SelectedIndex(ListBox1);
+  if (device >= 0) ini.WriteString(kSection, kDeviceKey, ToCp932(ListBox1->item(device)->text()));
+  ini.WriteBool(kSection, kCheatKey, CheatAllowed());
+}
+
+void TForm1::Button1Click() {
+  const int device = SelectedIndex(ListBox1);
+  if (device < 0) {
+    ShowStatus(QStringLiteral("デバイスを選んでください"));
+    return;
+  }
+  FDevice->FDeviceID = device;
+  FDevice->Open();
+  Button6Click();
+}
+
+void TForm1::Button6Click() {
+  try {
+    const std::int32_t program = StrToInt(ToCp932(Edit1->text()));
+    FDevice->Channel(0).ProgramChange(static_cast<std::uint8_t>(program));
+    TChord chord;
+    for (int i = 0; i < 3; ++i) chord.push_back(RandomInt(24) + 48);
+    // The chord follows once the program change has gone out. The wait does not block the
+    // window: the test chord of start-up must not hold back the window's first appearance.
+    FTestChord = chord;
+    FTestChordAlarm->Arm(FClock->NowMs() + kProgramChangeWaitMs);
+  } catch (const std::exception&) {
+    ShowStatus(QStringLiteral("数字を入力してください"));
+  }
+}
+
+void TForm1::PlayTestChord() {
+  const TChord chord = std::exchange(FTestChord, {});
+  PlayChord(chord);
+}
+
+void TForm1::CheckBox1Click() { SetCheatAllowed(CheckBox1->isChecked()); }
+
+void TForm1::SetCheatAllowed(bool value) {
+  Button12->setVisible(value);
+  Label3->setVisible(value);
+}
+
+bool TForm1::CheatAllowed() const { return !Button12->isHidden(); }
