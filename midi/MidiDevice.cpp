@@ -1,0 +1,69 @@
+#include <stdexcept>
+
+#include "uMidi.h"
+
+TMidiDevice::TMidiDevice(std::unique_ptr<TMidiOutput> output, std::int32_t channelCount,
+                         std::shared_ptr<TMidiClock> clock)
+    : FOutput(std::move(output)) {
+  if (!FOutput) throw std::invalid_argument("TMidiDevice: no MIDI output");
+  if (!clock) throw std::invalid_argument("TMidiDevice: no clock");
+  if (channelCount < 0 || channelCount > kMaxChannels)
+    throw std::invalid_argument("TMidiDevice: channel count must be 0..16");
+  FDeviceNames = FOutput->PortNames();
+  FChannels.reserve(static_cast<std::size_t>(channelCount));
+  for (std::int32_t i = 0; i < channelCount; ++i)
+    FChannels.push_back(std::unique_ptr<TMidiChannel>(new TMidiChannel(*this, i)));
+  FThread = std::make_unique<TMidiThread>(*this, std::move(clock));
+}
+
+TMidiDevice::~TMidiDevice() {
+  FThread.reset();
+  Close();
+}
+
+const std::vector<std::string>& TMidiDevice::DeviceNames() const { return FDeviceNames; }
+
+bool TMidiDevice::Open() {
+  Close();
+  std::lock_guard<std::mutex> lock(FLock);
+  FOpen = FDeviceID >= 0 && FDeviceID < static_cast<std::int32_t>(FDeviceNames.size()) &&
+          FOutput->OpenPort(FDeviceID);
+  return FOpen;
+}
+
+void TMidiDevice::Close() {
+  std::lock_guard<std::mutex> lock(FLock);
+  if (!FOpen) return;
+  FOutput->ClosePort();
+  FOpen = false;
+}
+
+bool TMidiDevice::IsOpen() {
+  std::lock_guard<std::mutex> lock(FLock);
+  return FOpen;
+}
+
+void TMidiDevice::SendNow(std::uint32_t message) {
+  std::lock_guard<std::mutex> lock(FLock);
+  if (!FOpen) return;
+  try {
+    FOutput->Send(message);
+  } catch (...) {
+    // A port that fails one message must not take the sender down; the message is lost.
+  }
+}
+
+void TMidiDevice::Schedule(std::int32_t delay, std::uint32_t message) {
+  FThread->Schedule(delay, message);
+}
+
+TMidiChannel& TMidiDevice::Channel(std::int32_t i) {
+  if (i < 0 || i >= ChannelCount()) throw std::out_of_range("TMidiDevice: no such channel");
+  return *FChannels[static_cast<std::size_t>(i)];
+}
+
+std::size_t TMidiDevice::PendingCount() { return FThread->PendingCount(); }
+
+void TMidiDevice::ResetAllChannels() {
+  for (auto& channel : FChannels) channel->Reset();
+}

@@ -1,0 +1,81 @@
+#include "RecordingMidiOutput.h"
+
+#include <stdexcept>
+
+std::vector<TRecordedMessage> TMidiRecord::Messages() const {
+  std::lock_guard<std::mutex> lock(FLock);
+  return FMessages;
+}
+
+std::vector<std::uint32_t> TMidiRecord::MessageValues() const {
+  std::lock_guard<std::mutex> lock(FLock);
+  std::vector<std::uint32_t> values;
+  values.reserve(FMessages.size());
+  for (const auto& message : FMessages) values.push_back(message.Message);
+  return values;
+}
+
+std::size_t TMidiRecord::Count() const {
+  std::lock_guard<std::mutex> lock(FLock);
+  return FMessages.size();
+}
+
+bool TMidiRecord::WaitForCount(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(FLock);
+  return FChanged.wait_for(lock, timeout, [&] { return FMessages.size() >= count; });
+}
+
+void TMidiRecord::Clear() {
+  std::lock_guard<std::mutex> lock(FLock);
+  FMessages.clear();
+  FOpens.clear();
+}
+
+std::int32_t TMidiRecord::OpenPort() const {
+  std::lock_guard<std::mutex> lock(FLock);
+  return FOpenPort;
+}
+
+std::vector<std::int32_t> TMidiRecord::Opens() const {
+  std::lock_guard<std::mutex> lock(FLock);
+  return FOpens;
+}
+
+void TMidiRecord::RefuseOpen(std::int32_t port) {
+  std::lock_guard<std::mutex> lock(FLock);
+  FRefused.insert(port);
+}
+
+TRecordingMidiOutput::TRecordingMidiOutput(std::vector<std::string> portNames,
+                                           std::shared_ptr<TMidiRecord> record,
+                                           std::shared_ptr<TMidiClock> clock)
+    : FPortNames(std::move(portNames)), FRecord(std::move(record)), FClock(std::move(clock)) {
+  if (!FRecord || !FClock) throw std::invalid_argument("TRecordingMidiOutput: no record or clock");
+}
+
+std::vector<std::string> TRecordingMidiOutput::PortNames() { return FPortNames; }
+
+bool TRecordingMidiOutput::OpenPort(std::int32_t index) {
+  std::lock_guard<std::mutex> lock(FRecord->FLock);
+  FRecord->FOpens.push_back(index);
+  FRecord->FOpenPort = -1;
+  if (index < 0 || index >= static_cast<std::int32_t>(FPortNames.size())) return false;
+  if (FRecord->FRefused.contains(index)) return false;
+  FRecord->FOpenPort = index;
+  return true;
+}
+
+void TRecordingMidiOutput::ClosePort() {
+  std::lock_guard<std::mutex> lock(FRecord->FLock);
+  FRecord->FOpenPort = -1;
+}
+
+void TRecordingMidiOutput::Send(std::uint32_t message) {
+  const std::uint32_t now = FClock->Now();
+  {
+    std::lock_guard<std::mutex> lock(FRecord->FLock);
+    if (FRecord->FOpenPort < 0) return;
+    FRecord->FMessages.push_back(TRecordedMessage{now, FRecord->FOpenPort, message});
+  }
+  FRecord->FChanged.notify_all();
+}

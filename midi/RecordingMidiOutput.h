@@ -1,0 +1,64 @@
+#pragma once
+// A MIDI output that records instead of sounding, for tests: each message is kept with the clock
+// reading at which it was sent. The record is shared, so a test keeps reading it after a device
+// took ownership of the port.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "MidiClock.h"
+#include "MidiOutput.h"
+
+struct TRecordedMessage {
+  std::uint32_t Time = 0;     // clock reading at the send
+  std::int32_t Port = 0;      // port index it went to
+  std::uint32_t Message = 0;  // packed short message
+  bool operator==(const TRecordedMessage&) const = default;
+};
+
+// What a recording port saw. Thread-safe: the sender thread writes, the test reads.
+class TMidiRecord {
+ public:
+  std::vector<TRecordedMessage> Messages() const;
+  std::vector<std::uint32_t> MessageValues() const;  // the packed messages alone, in order
+  std::size_t Count() const;
+  // Waits until at least `count` messages were recorded; false on timeout.
+  bool WaitForCount(std::size_t count, std::chrono::milliseconds timeout) const;
+  void Clear();
+
+  std::int32_t OpenPort() const;            // -1 while closed
+  std::vector<std::int32_t> Opens() const;  // every port index asked for, in order
+  // Makes later opens of that port fail, as a port that has gone away.
+  void RefuseOpen(std::int32_t port);
+
+ private:
+  friend class TRecordingMidiOutput;
+  mutable std::mutex FLock;
+  mutable std::condition_variable FChanged;
+  std::vector<TRecordedMessage> FMessages;
+  std::vector<std::int32_t> FOpens;
+  std::set<std::int32_t> FRefused;
+  std::int32_t FOpenPort = -1;
+};
+
+class TRecordingMidiOutput final : public TMidiOutput {
+ public:
+  TRecordingMidiOutput(std::vector<std::string> portNames, std::shared_ptr<TMidiRecord> record,
+                       std::shared_ptr<TMidiClock> clock = MakeSteadyMidiClock());
+
+  std::vector<std::string> PortNames() override;
+  bool OpenPort(std::int32_t index) override;
+  void ClosePort() override;
+  void Send(std::uint32_t message) override;
+
+ private:
+  std::vector<std::string> FPortNames;
+  std::shared_ptr<TMidiRecord> FRecord;
+  std::shared_ptr<TMidiClock> FClock;
+};
