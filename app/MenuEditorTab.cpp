@@ -1,10 +1,56 @@
 // Menu editor tab: showing, adding and deleting menus.
-// Filled in by the results/authoring work.
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <vector>
 
 #include "Unit1.h"
 
-void TForm1::Timer3Timer() {}
+namespace {
 
-void TForm1::Button4Click() {}
+// The selected item of a single-selection list, -1 when none.
+int SelectedIndex(const QListWidget* list) {
+  const QModelIndexList selected = list->selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? -1 : selected.front().row();
+}
 
-void TForm1::Button5Click() {}
+std::string ToCp932(const QString& text) { return Cp932FromUtf8(text.toStdString()); }
+
+}  // namespace
+
+void TForm1::Timer3Timer() {
+  const int s = SelectedIndex(ListBox4);
+  if (s == Timer3->Tag()) return;
+  Timer3->SetTag(s);
+  if (s < 0) return;
+
+  const TTrainingMenu& menu = FMenus->Items(s);
+  // The title keeps its lines apart with CR LF; the box shows them as its own lines.
+  Memo3->setPlainText(QString::fromStdString(Utf8FromCp932(menu.Title))
+                          .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  Edit2->setText(QString::number(menu.QuestionCount));
+  QStringList lines;
+  for (std::int32_t i = 0; i < menu.ChordCount(); ++i)
+    lines.append(QString::fromStdString(Utf8FromCp932(FormatMenuLine(menu, i))));
+  Memo4->setPlainText(lines.join(u'\n'));
+}
+
+void TForm1::Button4Click() {
+  const QString title = Memo3->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+  std::vector<std::string> chordLines;
+  for (const QString& line : Memo4->toPlainText().split(u'\n')) chordLines.push_back(ToCp932(line));
+  std::unique_ptr<TTrainingMenu> menu;
+  try {
+    menu = BuildMenuFromText(ToCp932(Edit2->text()), ToCp932(title), chordLines);
+  } catch (const EConvertError&) {
+    return;  // a count or a note that is no 32-bit number discards the menu without a word
+  }
+  if (menu) FMenus->Add(std::move(menu));
+}
+
+void TForm1::Button5Click() {
+  const int s = SelectedIndex(ListBox4);
+  if (s >= 0) FMenus->Delete(s);
+}

@@ -1,0 +1,281 @@
+#include "StringGrid.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QWheelEvent>
+#include <algorithm>
+#include <vector>
+
+// The cell texts, row by row. Every view of the grid shows this one model.
+class TStringGridModel : public QAbstractTableModel {
+ public:
+  explicit TStringGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : FRows;
+  }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : FCols;
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
+    return Cell(index.column(), index.row());
+  }
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+  }
+
+  QString Cell(int column, int row) const {
+    if (column < 0 || row < 0 || column >= FCols || row >= FRows) return {};
+    return FCells[static_cast<std::size_t>(row) * static_cast<std::size_t>(FCols) +
+                  static_cast<std::size_t>(column)];
+  }
+  void SetCell(int column, int row, const QString& text) {
+    if (column < 0 || row < 0 || column >= FCols || row >= FRows) return;
+    QString& cell = FCells[static_cast<std::size_t>(row) * static_cast<std::size_t>(FCols) +
+                           static_cast<std::size_t>(column)];
+    if (cell == text) return;
+    cell = text;
+    const QModelIndex i = index(row, column);
+    emit dataChanged(i, i, {Qt::DisplayRole});
+  }
+  int Cols() const { return FCols; }
+  int Rows() const { return FRows; }
+  void Resize(int cols, int rows) {
+    cols = std::max(cols, 0);
+    rows = std::max(rows, 0);
+    if (cols == FCols && rows == FRows) return;
+    std::vector<QString> cells(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
+    for (int r = 0; r < std::min(rows, FRows); ++r)
+      for (int c = 0; c < std::min(cols, FCols); ++c)
+        cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) +
+              static_cast<std::size_t>(c)] = Cell(c, r);
+    beginResetModel();
+    FCells = std::move(cells);
+    FCols = cols;
+    FRows = rows;
+    endResetModel();
+  }
+
+ private:
+  int FCols = 0;
+  int FRows = 0;
+  std::vector<QString> FCells;
+};
+
+namespace {
+
+// Hands every cell of every view to the grid's paint routine.
+class TGridDelegate : public QStyledItemDelegate {
+ public:
+  explicit TGridDelegate(TStringGrid* grid) : QStyledItemDelegate(grid), FGrid(grid) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    TGridDrawState state;
+    state.Fixed = index.column() < FGrid->FixedCols() || index.row() < FGrid->FixedRows();
+    state.Selected = option.state.testFlag(QStyle::State_Selected);
+    state.Focused = option.state.testFlag(QStyle::State_HasFocus);
+    painter->save();
+    FGrid->PaintCell(*painter, index.column(), index.row(), option.rect, state);
+    painter->restore();
+  }
+
+ private:
+  TStringGrid* FGrid;
+};
+
+void SetUpView(QTableView* view) {
+  view->horizontalHeader()->hide();
+  view->verticalHeader()->hide();
+  view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view->horizontalHeader()->setMinimumSectionSize(1);
+  view->verticalHeader()->setMinimumSectionSize(1);
+  view->setSelectionMode(QAbstractItemView::NoSelection);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setShowGrid(true);
+  view->setWordWrap(false);
+  view->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+  view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  view->horizontalScrollBar()->setTracking(true);
+  view->verticalScrollBar()->setTracking(true);
+}
+
+}  // namespace
+
+TStringGrid::TStringGrid(QWidget* parent) : QTableView(parent) {
+  FModel = new TStringGridModel(this);
+  SetUpView(this);
+  setModel(FModel);
+  setItemDelegate(new TGridDelegate(this));
+
+  FLeft = NewFixedView();
+  FTop = NewFixedView();
+  FCorner = NewFixedView();
+
+  // The fixed views follow the grid's scrolling: the top row sideways, the left column up and
+  // down. Their own scroll bars stay hidden; wheel turns over them go to the grid.
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, FTop->horizontalScrollBar(),
+          &QScrollBar::setValue);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, FLeft->verticalScrollBar(),
+          &QScrollBar::setValue);
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { LayoutFixedViews(); });
+  connect(verticalHeader(), &QHeaderView::sectionResized, this, [this] { LayoutFixedViews(); });
+  connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
+    for (QTableView* view : {static_cast<QTableView*>(this), FLeft, FTop, FCorner})
+      ApplySectionSizes(view);
+    LayoutFixedViews();
+  });
+
+  FModel->Resize(5, 5);
+}
+
+TStringGrid::~TStringGrid() = default;
+
+QTableView* TStringGrid::NewFixedView() {
+  auto* view = new QTableView(this);
+  SetUpView(view);
+  view->setModel(FModel);
+  view->setItemDelegate(itemDelegate());
+  view->setFrameShape(QFrame::NoFrame);
+  view->setFocusPolicy(Qt::NoFocus);
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view->viewport()->installEventFilter(this);
+  view->setAccessibleName(QStringLiteral("fixed cells"));
+  return view;
+}
+
+bool TStringGrid::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel && watched != viewport()) {
+    QApplication::sendEvent(viewport(), event);
+    return true;
+  }
+  return QTableView::eventFilter(watched, event);
+}
+
+void TStringGrid::ApplySectionSizes(QTableView* view) const {
+  // A section holds the cell and the grid line to its right or below it.
+  view->horizontalHeader()->setDefaultSectionSize(FColWidth + 1);
+  view->verticalHeader()->setDefaultSectionSize(FRowHeight + 1);
+  for (int c = 0; c < FModel->Cols(); ++c) view->setColumnWidth(c, FColWidth + 1);
+  for (int r = 0; r < FModel->Rows(); ++r) view->setRowHeight(r, FRowHeight + 1);
+}
+
+void TStringGrid::updateGeometries() {
+  QTableView::updateGeometries();
+  LayoutFixedViews();
+}
+
+void TStringGrid::LayoutFixedViews() {
+  if (FCorner == nullptr) return;  // still constructing
+  const int fixedCols = std::min(FFixedCols, FModel->Cols());
+  const int fixedRows = std::min(FFixedRows, FModel->Rows());
+  int width = 0;
+  for (int c = 0; c < fixedCols; ++c) width += columnWidth(c);
+  int height = 0;
+  for (int r = 0; r < fixedRows; ++r) height += rowHeight(r);
+  const QRect area = viewport()->geometry();
+  width = std::min(width, area.width());
+  height = std::min(height, area.height());
+
+  FLeft->setGeometry(area.x(), area.y(), width, area.height());
+  FTop->setGeometry(area.x(), area.y(), area.width(), height);
+  FCorner->setGeometry(area.x(), area.y(), width, height);
+  FLeft->setVisible(width > 0);
+  FTop->setVisible(height > 0);
+  FCorner->setVisible(width > 0 && height > 0);
+  FLeft->raise();
+  FTop->raise();
+  FCorner->raise();
+  FTop->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+  FTop->verticalScrollBar()->setValue(0);
+  FLeft->verticalScrollBar()->setValue(verticalScrollBar()->value());
+  FLeft->horizontalScrollBar()->setValue(0);
+  FCorner->horizontalScrollBar()->setValue(0);
+  FCorner->verticalScrollBar()->setValue(0);
+}
+
+int TStringGrid::ColCount() const { return FModel->Cols(); }
+void TStringGrid::SetColCount(int count) { FModel->Resize(count, FModel->Rows()); }
+int TStringGrid::RowCount() const { return FModel->Rows(); }
+void TStringGrid::SetRowCount(int count) { FModel->Resize(FModel->Cols(), count); }
+int TStringGrid::FixedCols() const { return FFixedCols; }
+int TStringGrid::FixedRows() const { return FFixedRows; }
+
+void TStringGrid::SetFixedCols(int count) {
+  FFixedCols = std::max(count, 0);
+  LayoutFixedViews();
+  viewport()->update();
+}
+
+void TStringGrid::SetFixedRows(int count) {
+  FFixedRows = std::max(count, 0);
+  LayoutFixedViews();
+  viewport()->update();
+}
+
+void TStringGrid::SetDefaultColWidth(int width) {
+  FColWidth = std::max(width, 0);
+  for (QTableView* view : {static_cast<QTableView*>(this), FLeft, FTop, FCorner})
+    ApplySectionSizes(view);
+  LayoutFixedViews();
+}
+
+int TStringGrid::DefaultColWidth() const { return FColWidth; }
+
+void TStringGrid::SetDefaultRowHeight(int height) {
+  FRowHeight = std::max(height, 0);
+  for (QTableView* view : {static_cast<QTableView*>(this), FLeft, FTop, FCorner})
+    ApplySectionSizes(view);
+  LayoutFixedViews();
+}
+
+QString TStringGrid::Cell(int column, int row) const { return FModel->Cell(column, row); }
+
+void TStringGrid::SetCell(int column, int row, const QString& text) {
+  FModel->SetCell(column, row, text);
+}
+
+QColor TStringGrid::FixedColor() const { return palette().color(QPalette::Button); }
+
+QRect TStringGrid::CellRect(int column, int row) const {
+  if (column < 0 || row < 0 || column >= ColCount() || row >= RowCount()) return {};
+  const bool fixedCol = column < FFixedCols;
+  const bool fixedRow = row < FFixedRows;
+  const QTableView* view = fixedCol && fixedRow ? FCorner
+                           : fixedRow           ? FTop
+                           : fixedCol           ? FLeft
+                                                : static_cast<const QTableView*>(this);
+  const QModelIndex index = FModel->index(row, column);
+  QRect rect = view->visualRect(index);
+  rect = rect.intersected(view->viewport()->rect());
+  // Cells scrolled under the fixed views are out of sight.
+  if (view == this) {
+    const QRect open = viewport()->rect().adjusted(FLeft->isVisible() ? FLeft->width() : 0,
+                                                   FTop->isVisible() ? FTop->height() : 0, 0, 0);
+    rect = rect.intersected(open);
+  }
+  if (rect.isEmpty()) return {};
+  return rect.translated(view->viewport()->mapTo(this, QPoint(0, 0)));
+}
+
+void TStringGrid::PaintCell(QPainter& painter, int column, int row, const QRect& rect,
+                            const TGridDrawState& state) const {
+  painter.setClipRect(rect);
+  painter.setFont(font());
+  const QPalette& colours = palette();
+  painter.setBrush(state.Fixed ? FixedColor() : colours.color(QPalette::Base));
+  painter.setPen(state.Fixed ? colours.color(QPalette::ButtonText) : colours.color(QPalette::Text));
+  if (OnDrawCell) {
+    OnDrawCell(painter, column, row, rect, state);
+    return;
+  }
+  painter.fillRect(rect, painter.brush());
+  painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, Cell(column, row));
+}
