@@ -1,0 +1,240 @@
+#include "SynthEngine.h"
+
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+
+#include "MidiEvent.h"
+#include "SoundFontPath.h"
+
+namespace {
+
+thread_local std::string tLastFluidError;
+
+void KeepFluidError(int, const char* message, void*) {
+  if (message) tLastFluidError = message;
+}
+void DropFluidMessage(int, const char*, void*) {}
+
+void RouteFluidSynthLog() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    fluid_set_log_function(FLUID_PANIC, &KeepFluidError, nullptr);
+    fluid_set_log_function(FLUID_ERR, &KeepFluidError, nullptr);
+    fluid_set_log_function(FLUID_WARN, &DropFluidMessage, nullptr);
+    fluid_set_log_function(FLUID_INFO, &DropFluidMessage, nullptr);
+    fluid_set_log_function(FLUID_DBG, &DropFluidMessage, nullptr);
+  });
+}
+
+std::string WithFluidError(std::string text) {
+  std::string detail = TakeFluidSynthError();
+  if (!detail.empty()) text += "（" + detail + "）";
+  return text;
+}
+
+std::int64_t LatencyFor(const TSynthOptions& options) {
+  if (options.LatencyMs > 0) return options.LatencyMs;
+  const double bufferMs = 1000.0 * (options.Periods + 1) * options.PeriodSize / options.SampleRate;
+  return static_cast<std::int64_t>(bufferMs) + 10;
+}
+
+void ApplySetting(fluid_settings_t* settings, const std::string& name, const std::string& value) {
+  int result = FLUID_FAILED;
+  try {
+    switch (fluid_settings_get_type(settings, name.c_str())) {
+      case FLUID_NUM_TYPE:
+        result = fluid_settings_setnum(settings, name.c_str(), std::stod(value));
+        break;
+      case FLUID_INT_TYPE:
+        result = fluid_settings_setint(settings, name.c_str(), std::stoi(value));
+        break;
+      case FLUID_STR_TYPE:
+        result = fluid_settings_setstr(settings, name.c_str(), value.c_str());
+        break;
+      default:
+        break;
+    }
+  } catch (const std::exception&) {
+    result = FLUID_FAILED;  // not a number
+  }
+  if (result != FLUID_OK)
+    throw std::runtime_error("FluidSynth の設定 " + name + " に " + value + " を指定できません");
+}
+
+}  // namespace
+
+std::string TakeFluidSynthError() { return std::exchange(tLastFluidError, std::string()); }
+
+TSynthEngine::TSynthEngine(const TSynthOptions& options)
+    : FSampleRate(options.SampleRate),
+      FDrivers(options.AudioDrivers),
+      FTimeline(LatencyFor(options), 1000) {
+  RouteFluidSynthLog();
+  TakeFluidSynthError();
+  FSoundFontPath = options.SoundFont.empty() ? FindSoundFont(GeneralMidiSoundFontCandidates())
+                                             : options.SoundFont;
+  if (FSoundFontPath.empty())
+    throw std::runtime_error("General MIDI の SoundFont が見つかりません（" +
+                             GeneralMidiSoundFontCandidates().front() + " など）");
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(FSoundFontPath, error))
+    throw std::runtime_error("SoundFont がありません: " + FSoundFontPath);
+
+  FSettings.reset(new_fluid_settings());
+  if (!FSettings) throw std::runtime_error(WithFluidError("FluidSynth の設定を作れません"));
+  fluid_settings_t* settings = FSettings.get();
+  ApplySetting(settings, "synth.sample-rate", std::to_string(options.SampleRate));
+  // Loads samples when a preset is first used: even a 145 MB SoundFont opens in a blink.
+  ApplySetting(settings, "synth.dynamic-sample-loading", "1");
+  ApplySetting(settings, "audio.period-size", std::to_string(options.PeriodSize));
+  ApplySetting(settings, "audio.periods", std::to_string(options.Periods));
+  ApplySetting(settings, "audio.jack.id", "Tonfalo");
+  ApplySetting(settings, "audio.jack.autoconnect", "1");
+  for (const auto& [name, value] : options.TextSettings) ApplySetting(settings, name, value);
+
+  FSynth.reset(new_fluid_synth(settings));
+  if (!FSynth) throw std::runtime_error(WithFluidError("FluidSynth のシンセサイザーを作れません"));
+  if (fluid_synth_sfload(FSynth.get(), FSoundFontPath.c_str(), 1) == FLUID_FAILED)
+    throw std::runtime_error(WithFluidError("SoundFont を読み込めません: " + FSoundFontPath));
+
+  // Without the system timer the sequencer runs on the synthesizer's rendered time.
+  FSequencer.reset(new_fluid_sequencer2(0));
+  if (!FSequencer ||
+      fluid_sequencer_register_fluidsynth(FSequencer.get(), FSynth.get()) == FLUID_FAILED)
+    throw std::runtime_error(WithFluidError("FluidSynth のシーケンサーを作れません"));
+  FClientID =
+      fluid_sequencer_register_client(FSequencer.get(), "Tonfalo", &SequencerCallback, this);
+  if (FClientID == FLUID_FAILED)
+    throw std::runtime_error(WithFluidError("FluidSynth のシーケンサーを作れません"));
+}
+
+TSynthEngine::~TSynthEngine() { StopAudio(); }
+
+void TSynthEngine::StartAudio() {
+  if (AudioRunning()) return;
+  std::vector<std::string> drivers = FDrivers;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    if (!FDriverName.empty()) drivers = {FDriverName};
+  }
+  std::string tried, lastError;
+  for (const std::string& name : drivers) {
+    tried += (tried.empty() ? "" : ", ") + name;
+    TakeFluidSynthError();
+    if (fluid_settings_setstr(FSettings.get(), "audio.driver", name.c_str()) != FLUID_OK) continue;
+    TFluidAudioDriver driver(new_fluid_audio_driver(FSettings.get(), FSynth.get()));
+    if (!driver) {
+      if (std::string error = TakeFluidSynthError(); !error.empty()) lastError = error;
+      continue;
+    }
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      FDriverName = name;
+    }
+    std::lock_guard<std::mutex> lock(FDriverLock);
+    FDriver = std::move(driver);
+    return;
+  }
+  std::string text = "音声出力を開けません（" + tried + "）";
+  if (!lastError.empty()) text += ": " + lastError;
+  throw std::runtime_error(text);
+}
+
+void TSynthEngine::StopAudio() {
+  TFluidAudioDriver driver;
+  {
+    std::lock_guard<std::mutex> lock(FDriverLock);
+    driver = std::move(FDriver);
+  }
+  // Freed outside the lock: it waits for the audio thread, which may be applying messages.
+}
+
+bool TSynthEngine::AudioRunning() {
+  std::lock_guard<std::mutex> lock(FDriverLock);
+  return FDriver != nullptr;
+}
+
+std::string TSynthEngine::DriverName() {
+  std::lock_guard<std::mutex> lock(FLock);
+  return FDriverName;
+}
+
+std::int64_t TSynthEngine::LatencyMs() {
+  std::lock_guard<std::mutex> lock(FLock);
+  return FTimeline.Latency();
+}
+
+void TSynthEngine::Send(std::uint32_t message, double stampMs) {
+  std::uint32_t place;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    place = FTimeline.Place(stampMs, fluid_sequencer_get_tick(FSequencer.get()));
+    FDue.push_back(TTimed{place, message});
+  }
+  TFluidEvent event(new_fluid_event());
+  if (!event) return;  // out of memory: the message waits for the next one's timer
+  fluid_event_set_source(event.get(), -1);
+  fluid_event_set_dest(event.get(), FClientID);
+  fluid_event_timer(event.get(), nullptr);
+  fluid_sequencer_send_at(FSequencer.get(), event.get(), place, 1);
+}
+
+void TSynthEngine::Render(float* left, float* right, int frames) {
+  fluid_synth_write_float(FSynth.get(), frames, left, 0, 1, right, 0, 1);
+}
+
+void TSynthEngine::SequencerCallback(unsigned int time, fluid_event_t* event, fluid_sequencer_t*,
+                                     void* data) {
+  if (fluid_event_get_type(event) != FLUID_SEQ_TIMER) return;
+  static_cast<TSynthEngine*>(data)->ApplyDue(time);
+}
+
+void TSynthEngine::ApplyDue(unsigned int time) {
+  std::vector<std::uint32_t> due;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    while (!FDue.empty() && FDue.front().Place <= time) {
+      due.push_back(FDue.front().Message);
+      FDue.pop_front();
+    }
+  }
+  for (std::uint32_t message : due) Apply(message);
+}
+
+void TSynthEngine::Apply(std::uint32_t message) {
+  fluid_synth_t* synth = FSynth.get();
+  const int channel = static_cast<int>(message & 0x0Fu);
+  const int data1 = static_cast<int>((message >> 8) & 0x7Fu);
+  const int data2 = static_cast<int>((message >> 16) & 0x7Fu);
+  switch ((message >> 4) & 0x0Fu) {
+    case kNoteOffStatus:
+      fluid_synth_noteoff(synth, channel, data1);
+      break;
+    case kNoteOnStatus:
+      if (data2 == 0) {
+        fluid_synth_noteoff(synth, channel, data1);
+      } else {
+        fluid_synth_noteon(synth, channel, data1, data2);
+      }
+      break;
+    case kKeyPressureStatus:
+      fluid_synth_key_pressure(synth, channel, data1, data2);
+      break;
+    case kControlChangeStatus:
+      fluid_synth_cc(synth, channel, data1, data2);
+      break;
+    case kProgramChangeStatus:
+      fluid_synth_program_change(synth, channel, data1);
+      break;
+    case kChannelPressureStatus:
+      fluid_synth_channel_pressure(synth, channel, data1);
+      break;
+    case kPitchBendStatus:
+      fluid_synth_pitch_bend(synth, channel, data1 | (data2 << 7));
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The built-in synthesizer: FluidSynth with a General MIDI SoundFont, its sequencer, and an
+// audio driver that can be stopped while nothing plays and started again.
+//
+// Timing: Send stamps nothing itself; the caller passes the moment the message was sent, and the
+// message takes effect on the synthesizer's own time line a constant latency later (see
+// SynthTimeline.h). Messages due at the same millisecond take effect in the order sent: they
+// wait in our own first-in-first-out list, and a sequencer timer event per message lets the
+// rendering pick up everything due.
+//
+// Threads: Send from one thread at a time (the MIDI sender); StartAudio/StopAudio from one
+// other thread (the output's worker); the audio driver's thread renders. Render only while no
+// audio driver runs (tests render offline).
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FluidHandles.h"
+#include "SynthTimeline.h"
+
+struct TSynthOptions {
+  // Empty: the first of GeneralMidiSoundFontCandidates() that exists.
+  std::string SoundFont;
+  // Tried in order by StartAudio. The desktop's sound server first (PipeWire serves the
+  // PulseAudio protocol too); drivers this FluidSynth lacks are skipped.
+  std::vector<std::string> AudioDrivers{"pulseaudio", "pipewire", "jack", "alsa"};
+  // Smaller periods drop out under a busy desktop.
+  int PeriodSize = 1024;
+  int Periods = 4;
+  double SampleRate = 48000;
+  // Further FluidSynth settings, e.g. {"audio.file.name", "/tmp/out.raw"}.
+  std::vector<std::pair<std::string, std::string>> TextSettings;
+  // How far ahead of the rendering a message is placed; 0: the audio buffer plus one period
+  // plus 10 ms.
+  std::int64_t LatencyMs = 0;
+  // The audio stream stops after this much silence and starts again with the next message.
+  std::chrono::milliseconds PauseAfterSilence{5000};
+  // The longest the caller of Open waits for the synthesizer and its audio to start.
+  std::chrono::milliseconds OpenTimeout{2000};
+  // Send times in milliseconds on a steady clock; empty: CLOCK_MONOTONIC.
+  std::function<double()> Clock;
+};
+
+class TSynthEngine {
+ public:
+  // Creates the synthesizer and its sequencer and loads the SoundFont (samples load when first
+  // used). No audio yet. Throws std::runtime_error with a Japanese text saying what failed.
+  explicit TSynthEngine(const TSynthOptions& options);
+  ~TSynthEngine();
+  TSynthEngine(const TSynthEngine&) = delete;
+  TSynthEngine& operator=(const TSynthEngine&) = delete;
+
+  // Starts audio through the first driver of the options that works (after the first success,
+  // only that one). Throws std::runtime_error when none does. Does nothing while running. May
+  // block as long as the sound server takes to answer.
+  void StartAudio();
+  // Stops the audio stream; the synthesizer keeps its state and its time line stands still.
+  void StopAudio();
+  bool AudioRunning();
+  std::string DriverName();
+
+  // Queues a packed short message sent at stampMs.
+  void Send(std::uint32_t message, double stampMs);
+  // Renders frames of stereo audio into left and right (offline, without a driver).
+  void Render(float* left, float* right, int frames);
+
+  std::int64_t LatencyMs();
+  double SampleRate() const { return FSampleRate; }
+  std::string SoundFontPath() const { return FSoundFontPath; }
+  fluid_synth_t* Synth() { return FSynth.get(); }
+
+ private:
+  struct TTimed {
+    std::uint32_t Place;
+    std::uint32_t Message;
+  };
+  static void SequencerCallback(unsigned int time, fluid_event_t* event, fluid_sequencer_t* seq,
+                                void* data);
+  void ApplyDue(unsigned int time);
+  void Apply(std::uint32_t message);
+
+  double FSampleRate;
+  std::string FSoundFontPath;
+  std::vector<std::string> FDrivers;
+
+  std::mutex FLock;  // guards everything below except the FluidSynth handles
+  TSynthTimeline FTimeline;
+  std::deque<TTimed> FDue;  // sent messages not yet applied, in the order sent
+  std::string FDriverName;
+
+  // Declared in creation order, so they are freed driver first, settings last.
+  TFluidSettings FSettings;
+  TFluidSynth FSynth;
+  TFluidSequencer FSequencer;
+  fluid_seq_id_t FClientID = -1;
+  std::mutex FDriverLock;  // held while the driver handle is swapped (not while it is made)
+  TFluidAudioDriver FDriver;
+};
+
+// FluidSynth's own messages go to a per-thread buffer instead of standard error, so a failure
+// is reported in one line; this returns the last error this thread saw (and clears it).
+std::string TakeFluidSynthError();

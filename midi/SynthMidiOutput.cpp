@@ -1,0 +1,200 @@
+#include "SynthMidiOutput.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+const char* const kBuiltInSynthName = "内蔵シンセサイザー";
+
+namespace {
+
+double MonotonicMillis() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+void ReportOpenFailure(const std::string& reason) {
+  std::fprintf(stderr, "Tonfalo: %sを開けません: %s\n", kBuiltInSynthName, reason.c_str());
+}
+
+}  // namespace
+
+// Everything the worker thread and the port share. The worker owns the engine: it creates it,
+// starts and stops its audio, and frees it when asked to stop, also after the port gave up
+// waiting for it.
+struct TSynthMidiOutput::TSession {
+  enum class TState { Opening, Open, Failed };
+
+  explicit TSession(TSynthOptions options) : Options(std::move(options)) {}
+
+  void Run();
+  void Stop();
+  bool WaitFinished(std::chrono::milliseconds timeout);
+
+  const TSynthOptions Options;
+  std::mutex Lock;
+  std::condition_variable Changed;
+  TState State = TState::Opening;
+  std::string Error;
+  bool StopRequested = false;
+  bool Finished = false;
+  bool ResumeWanted = false;
+  double LastSend = 0;        // ms, Options.Clock
+  double LastResumeFail = 0;  // ms; a failed restart is retried at most every few seconds
+  bool ResumeFailed = false;
+  std::unique_ptr<TSynthEngine> Engine;  // set while Open
+  std::thread Worker;
+};
+
+void TSynthMidiOutput::TSession::Run() {
+  std::unique_ptr<TSynthEngine> engine;
+  try {
+    engine = std::make_unique<TSynthEngine>(Options);
+    engine->StartAudio();
+  } catch (const std::exception& error) {
+    engine.reset();
+    std::lock_guard<std::mutex> lock(Lock);
+    State = TState::Failed;
+    Error = error.what();
+    Finished = true;
+    Changed.notify_all();
+    return;
+  }
+  std::unique_lock<std::mutex> lock(Lock);
+  if (!StopRequested) {
+    Engine = std::move(engine);
+    State = TState::Open;
+    LastSend = Options.Clock();
+    Changed.notify_all();
+  }
+  while (!StopRequested) {
+    TSynthEngine& running = *Engine;
+    if (running.AudioRunning()) {
+      const double silentFor = Options.Clock() - LastSend;
+      const auto pauseAfter = static_cast<double>(Options.PauseAfterSilence.count());
+      if (silentFor < pauseAfter) {
+        Changed.wait_for(lock, std::chrono::duration<double, std::milli>(pauseAfter - silentFor));
+        continue;
+      }
+      lock.unlock();
+      running.StopAudio();
+      lock.lock();
+    } else if (ResumeWanted) {
+      ResumeWanted = false;
+      lock.unlock();
+      std::string failure;
+      try {
+        running.StartAudio();
+      } catch (const std::exception& error) {
+        failure = error.what();
+      }
+      lock.lock();
+      if (!failure.empty()) {
+        if (!ResumeFailed)
+          std::fprintf(stderr, "Tonfalo: %sの音声出力を再開できません: %s\n", kBuiltInSynthName,
+                       failure.c_str());
+        ResumeFailed = true;
+        LastResumeFail = Options.Clock();
+      } else {
+        ResumeFailed = false;
+      }
+    } else {
+      Changed.wait(lock);
+    }
+  }
+  Engine.reset();  // worker-only from here: the port no longer sends (StopRequested)
+  lock.unlock();
+  engine.reset();  // an engine that came too late
+  lock.lock();
+  Finished = true;
+  Changed.notify_all();
+}
+
+void TSynthMidiOutput::TSession::Stop() {
+  std::lock_guard<std::mutex> lock(Lock);
+  StopRequested = true;
+  Changed.notify_all();
+}
+
+bool TSynthMidiOutput::TSession::WaitFinished(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(Lock);
+  return Changed.wait_for(lock, timeout, [this] { return Finished; });
+}
+
+TSynthMidiOutput::TSynthMidiOutput(TSynthOptions options) : FOptions(std::move(options)) {
+  if (!FOptions.Clock) FOptions.Clock = &MonotonicMillis;
+}
+
+TSynthMidiOutput::~TSynthMidiOutput() { ClosePort(); }
+
+std::vector<std::string> TSynthMidiOutput::PortNames() { return {kBuiltInSynthName}; }
+
+bool TSynthMidiOutput::OpenPort(std::int32_t index) {
+  ClosePort();
+  if (index != 0) return false;
+  auto session = std::make_shared<TSession>(FOptions);
+  // The worker holds the session too, so it may outlive this port when the open comes late.
+  session->Worker = std::thread([session] { session->Run(); });
+  std::unique_lock<std::mutex> lock(session->Lock);
+  const bool settled = session->Changed.wait_for(
+      lock, FOptions.OpenTimeout, [&] { return session->State != TSession::TState::Opening; });
+  if (settled && session->State == TSession::TState::Open) {
+    FSession = std::move(session);
+    return true;
+  }
+  std::string reason = settled
+                           ? session->Error
+                           : "音声出力の準備が " + std::to_string(FOptions.OpenTimeout.count()) +
+                                 " ms 以内に終わりませんでした";
+  session->StopRequested = true;
+  session->Changed.notify_all();
+  lock.unlock();
+  if (settled) {
+    session->Worker.join();
+  } else {
+    session->Worker.detach();  // it frees the engine when the sound server answers at last
+  }
+  ReportOpenFailure(reason);
+  return false;
+}
+
+void TSynthMidiOutput::ClosePort() {
+  if (!FSession) return;
+  std::shared_ptr<TSession> session = std::move(FSession);
+  session->Stop();
+  // Stopping waits for the audio thread; a hung sound server must not hold the caller long.
+  if (session->WaitFinished(FOptions.OpenTimeout)) {
+    session->Worker.join();
+  } else {
+    session->Worker.detach();
+  }
+}
+
+void TSynthMidiOutput::Send(std::uint32_t message) {
+  if (!FSession) return;
+  TSession& session = *FSession;
+  const double now = FOptions.Clock();
+  std::lock_guard<std::mutex> lock(session.Lock);
+  if (!session.Engine) return;
+  session.Engine->Send(message, now);
+  session.LastSend = now;
+  if (!session.Engine->AudioRunning() && !session.ResumeWanted &&
+      (!session.ResumeFailed || now - session.LastResumeFail >= 3000.0)) {
+    session.ResumeWanted = true;
+    session.Changed.notify_all();
+  }
+}
+
+TSynthEngine* TSynthMidiOutput::Engine() {
+  if (!FSession) return nullptr;
+  std::lock_guard<std::mutex> lock(FSession->Lock);
+  return FSession->Engine.get();
+}
+
+bool TSynthMidiOutput::AudioRunning() {
+  TSynthEngine* engine = Engine();
+  return engine && engine->AudioRunning();
+}

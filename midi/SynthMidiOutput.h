@@ -1,0 +1,39 @@
+#pragma once
+// The built-in synthesizer as a MIDI output port, listed as "内蔵シンセサイザー".
+//
+// Opening creates the synthesizer, loads the SoundFont and starts the audio on a worker thread;
+// the caller waits at most the options' open timeout (2 s), because a hung sound server can
+// block the start of an audio stream for half a minute. A failed or late open leaves the port
+// closed and writes one line on standard error saying why. While open, the worker stops the
+// audio stream after a few seconds of silence and starts it again with the next message, so a
+// silent synthesizer costs next to no processor time.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MidiOutput.h"
+#include "SynthEngine.h"
+
+extern const char* const kBuiltInSynthName;
+
+class TSynthMidiOutput final : public TMidiOutput {
+ public:
+  explicit TSynthMidiOutput(TSynthOptions options = {});
+  ~TSynthMidiOutput() override;
+
+  std::vector<std::string> PortNames() override;  // one port
+  bool OpenPort(std::int32_t index) override;
+  void ClosePort() override;
+  // Hands the message to the synthesizer with the moment it was sent.
+  void Send(std::uint32_t message) override;
+
+  // For tests and the benchmark: the running engine (null while closed) and the audio state.
+  TSynthEngine* Engine();
+  bool AudioRunning();
+
+ private:
+  struct TSession;
+  TSynthOptions FOptions;
+  std::shared_ptr<TSession> FSession;  // the open synthesizer, shared with its worker
+};

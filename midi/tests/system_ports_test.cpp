@@ -1,0 +1,88 @@
+// The machine's real outputs: the built-in synthesizer first, then RtMidi's ports.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "CombinedMidiOutput.h"
+#include "RecordingMidiOutput.h"
+#include "RtMidiOutput.h"
+#include "uMidi.h"
+
+namespace {
+
+TEST(SystemPorts, WithoutAlsaSequencerOrJackServerOnlyTheBuiltInSynthesizerIsListed) {
+  if (std::filesystem::exists("/dev/snd/seq"))
+    GTEST_SKIP() << "this machine has an ALSA sequencer, so it lists its ports too";
+  // A server name nobody runs: JACK is there as a library but has no server to talk to.
+  setenv("JACK_DEFAULT_SERVER", ("tonfalo-none-" + std::to_string(getpid())).c_str(), 1);
+  unsetenv("JACK_NO_START_SERVER");
+  testing::internal::CaptureStderr();
+  {
+    TMidiDevice device(MakeSystemMidiOutput(), 16);
+    EXPECT_EQ(device.DeviceNames(), (std::vector<std::string>{"内蔵シンセサイザー"}));
+    device.FDeviceID = 1;
+    EXPECT_FALSE(device.Open());  // no second port
+  }
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors, "");
+  // Listing must never have started a JACK server behind the learner's back.
+  ASSERT_NE(std::getenv("JACK_NO_START_SERVER"), nullptr);
+  EXPECT_STREQ(std::getenv("JACK_NO_START_SERVER"), "1");
+  unsetenv("JACK_DEFAULT_SERVER");
+}
+
+struct TNameCase {
+  const char* Raw;
+  bool Alsa;
+  const char* Listed;
+};
+
+const TNameCase kNameCases[] = {
+    {"Midi Through:Midi Through Port-0 14:0", true, "Midi Through:Midi Through Port-0"},
+    {"FLUID Synth (1234):Synth input port (1234:0) 128:0", true,
+     "FLUID Synth (1234):Synth input port (1234:0)"},
+    {"USB MIDI Interface:USB MIDI Interface MIDI 1 20:0", true,
+     "USB MIDI Interface:USB MIDI Interface MIDI 1"},
+    {"Port 12:34 name", true, "Port 12:34 name"},  // numbers not at the end stay
+    {"midi_dump:input", false, "midi_dump:input"},
+    {"a2j:Midi Through [14] (playback): Midi Through Port-0 14:0", false,
+     "a2j:Midi Through [14] (playback): Midi Through Port-0 14:0"},  // JACK names stay whole
+};
+
+class PortNames : public ::testing::TestWithParam<TNameCase> {};
+
+TEST_P(PortNames, AlsaClientAndPortNumbersAreRemoved) {
+  EXPECT_EQ(ListedPortName(GetParam().Raw, GetParam().Alsa), GetParam().Listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, PortNames, ::testing::ValuesIn(kNameCases));
+
+TEST(CombinedOutput, LineIOfTheListIsPortIAcrossTheParts) {
+  auto first = std::make_shared<TMidiRecord>();
+  auto second = std::make_shared<TMidiRecord>();
+  std::vector<std::unique_ptr<TMidiOutput>> parts;
+  parts.push_back(std::make_unique<TRecordingMidiOutput>(std::vector<std::string>{"合成"}, first));
+  parts.push_back(std::make_unique<TRecordingMidiOutput>(
+      std::vector<std::string>{"ポート 1", "ポート 2"}, second));
+  TCombinedMidiOutput output(std::move(parts));
+  EXPECT_EQ(output.PortNames(), (std::vector<std::string>{"合成", "ポート 1", "ポート 2"}));
+
+  ASSERT_TRUE(output.OpenPort(2));
+  EXPECT_EQ(second->OpenPort(), 1);
+  output.Send(0x007F3C90u);
+  ASSERT_TRUE(output.OpenPort(0));  // closes the other part's port first
+  EXPECT_EQ(second->OpenPort(), -1);
+  EXPECT_EQ(first->OpenPort(), 0);
+  output.Send(0x000005C0u);
+  EXPECT_FALSE(output.OpenPort(3));
+  EXPECT_FALSE(output.OpenPort(-1));
+  EXPECT_EQ(first->OpenPort(), -1);
+  output.Send(0x00000000u);  // closed: goes nowhere
+  EXPECT_EQ(second->MessageValues(), (std::vector<std::uint32_t>{0x007F3C90u}));
+  EXPECT_EQ(first->MessageValues(), (std::vector<std::uint32_t>{0x000005C0u}));
+}
+
+}  // namespace
