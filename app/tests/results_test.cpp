@@ -1,0 +1,459 @@
+// The results tab on the real window: the history list and its numbering, the results grid
+// with its texts and colours, the summary box, selection by mouse and keys, and what a screen
+// reader reads from the grid.
+
+#include <stdlib.h>
+#include <zlib.h>
+
+#include <QAccessible>
+#include <QImage>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTabWidget>
+
+#include "FormFixture.h"
+
+namespace {
+
+// The history list's time text follows the user's locale; these tests read it in Japanese.
+const bool kLocalePinned = [] {
+  setenv("LC_ALL", "ja_JP.UTF-8", 1);
+  setenv("TZ", "Asia/Tokyo", 1);
+  return true;
+}();
+
+const QColor kLightBlue(200, 200, 255);
+const QColor kWhite(255, 255, 255);
+
+using TQuestions = std::vector<std::pair<std::int32_t, std::int32_t>>;  // chord, given
+
+struct TEntry {
+  TDateTime Time;
+  const TTrainingMenu* Menu;
+  TQuestions Questions;
+};
+
+TDateTime At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+  TDateTimeParts parts;
+  parts.Year = year;
+  parts.Month = month;
+  parts.Day = day;
+  parts.Hour = hour;
+  parts.Minute = minute;
+  parts.Second = second;
+  return EncodeDateTime(parts);
+}
+
+std::unique_ptr<TTrainingMenu> Menu(const char* title, std::int32_t questionCount,
+                                    const std::vector<const char*>& names) {
+  auto menu = std::make_unique<TTrainingMenu>();
+  menu->Title = Cp932FromUtf8(title);
+  menu->QuestionCount = questionCount;
+  std::int32_t note = 60;
+  for (const char* name : names) {
+    menu->AddChord(std::vector<std::int32_t>{note, note + 4, note + 7}, Cp932FromUtf8(name));
+    ++note;
+  }
+  return menu;
+}
+
+// The worked example's menu: ドミソ4 and シレソ3, four questions.
+std::unique_ptr<TTrainingMenu> ExampleMenu() {
+  auto menu = std::make_unique<TTrainingMenu>();
+  menu->Title = Cp932FromUtf8("例");
+  menu->QuestionCount = 4;
+  menu->AddChord(std::vector<std::int32_t>{60, 64, 67}, Cp932FromUtf8("ドミソ4"));
+  menu->AddChord(std::vector<std::int32_t>{59, 62, 67}, Cp932FromUtf8("シレソ3"));
+  return menu;
+}
+
+const TQuestions kWorkedExample = {{0, 0}, {0, 1}, {1, 1}, {1, 1}};
+
+class ResultsTest : public TFormFixture {
+ protected:
+  // Writes records.dat with these entries, oldest first, as the program writes it.
+  void WriteRecords(const std::vector<TEntry>& entries) {
+    TMemoryStream payload;
+    payload.WriteInt32(static_cast<std::int32_t>(entries.size()));
+    for (const TEntry& entry : entries) {
+      payload.WriteDouble(entry.Time);
+      payload.WriteInt32(static_cast<std::int32_t>(entry.Questions.size()));
+      for (const auto& [chord, given] : entry.Questions) {
+        payload.WriteInt32(chord);
+        payload.WriteInt32(given);
+      }
+      entry.Menu->SaveToStream(payload);
+    }
+    const auto& data = payload.Data();
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    QByteArray compressed(static_cast<qsizetype>(size), '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(compressed.data()), &size, data.data(),
+                        static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION),
+              Z_OK);
+    compressed.resize(static_cast<qsizetype>(size));
+    WriteFile("records.dat", compressed);
+  }
+
+  void WriteMenus(const std::vector<const TTrainingMenu*>& list) {
+    TMenuManager menus;
+    for (const TTrainingMenu* menu : list) menus.Add(menu->Clone());
+    menus.SaveToFile(PathOf("menus.dat").toStdString());
+  }
+
+  // Starts the window and brings the results tab to the front.
+  void StartOnResults() {
+    Start();
+    Find<QTabWidget>("PageControl1")->setCurrentWidget(Find<QWidget>("TabSheet3"));
+    QCoreApplication::processEvents();
+  }
+
+  TStringGrid* Grid() const { return Find<TStringGrid>("StringGrid1"); }
+  QPlainTextEdit* Summary() const { return Find<QPlainTextEdit>("Memo1"); }
+  QListWidget* History() const { return List("ListBox2"); }
+
+  QStringList HistoryLines() const {
+    QStringList lines;
+    for (int i = 0; i < History()->count(); ++i) lines << History()->item(i)->text();
+    return lines;
+  }
+
+  // Every cell text, row by row.
+  std::vector<QStringList> Cells() const {
+    std::vector<QStringList> rows;
+    for (int r = 0; r < Grid()->RowCount(); ++r) {
+      QStringList row;
+      for (int c = 0; c < Grid()->ColCount(); ++c) row << Grid()->Cell(c, r);
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  void CtrlClickLine(int row) {
+    const QRect rect = History()->visualItemRect(History()->item(row));
+    QTest::mouseClick(History()->viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
+  }
+
+  // The fill and the text colour that the paint routine gives a cell, selected and focused as
+  // the grid reports it. The text colour is read from the pen the routine leaves.
+  struct TPainted {
+    QColor Fill;
+    QColor Text;
+  };
+  TPainted Paint(int column, int row, bool selected = false) const {
+    QImage image(66, 26, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QPainter painter(&image);
+    TGridDrawState state;
+    state.Fixed = column < Grid()->FixedCols() || row < Grid()->FixedRows();
+    state.Selected = selected;
+    state.Focused = selected;
+    Grid()->PaintCell(painter, column, row, QRect(0, 0, 65, 25), state);
+    const QColor text = painter.pen().color();
+    painter.end();
+    // A corner pixel: the fill, away from any centred text.
+    return {image.pixelColor(1, 1), text};
+  }
+
+  // The colour on screen at a cell's top-left corner.
+  QColor OnScreen(const QImage& shot, int column, int row) const {
+    const QRect rect = Grid()->CellRect(column, row);
+    EXPECT_FALSE(rect.isEmpty()) << column << "," << row;
+    return shot.pixelColor(rect.topLeft() + QPoint(1, 1));
+  }
+};
+
+TEST_F(ResultsTest, DesignStateAfterStartUp) {
+  StartOnResults();
+  TStringGrid* grid = Grid();
+  EXPECT_EQ(grid->ColCount(), 13);
+  EXPECT_EQ(grid->RowCount(), 14);
+  EXPECT_EQ(grid->FixedCols(), 1);
+  EXPECT_EQ(grid->FixedRows(), 1);
+  EXPECT_EQ(grid->DefaultColWidth(), 65);
+  for (const QStringList& row : Cells())
+    for (const QString& cell : row) EXPECT_EQ(cell, "");
+  EXPECT_EQ(Summary()->toPlainText(), "Memo1");
+  EXPECT_EQ(History()->count(), 0);
+  EXPECT_EQ(History()->selectionMode(), QAbstractItemView::ExtendedSelection);
+
+  // Light blue on the diagonal from (1, 2) to (12, 13), white elsewhere, fixed cells as fixed.
+  int lightBlue = 0;
+  for (int r = 1; r < 14; ++r)
+    for (int c = 1; c < 13; ++c) {
+      const QColor expected = c + 1 == r ? kLightBlue : kWhite;
+      EXPECT_EQ(Paint(c, r).Fill, expected) << c << "," << r;
+      lightBlue += Paint(c, r).Fill == kLightBlue;
+    }
+  EXPECT_EQ(lightBlue, 12);
+  EXPECT_EQ(Paint(0, 1).Fill, grid->FixedColor());
+  EXPECT_EQ(Paint(2, 0).Fill, grid->FixedColor());
+  EXPECT_NE(grid->FixedColor(), kWhite);
+}
+
+TEST_F(ResultsTest, WorkedExample) {
+  const auto menu = ExampleMenu();
+  WriteRecords({{At(2010, 1, 2, 12), menu.get(), kWorkedExample}});
+  StartOnResults();
+  EXPECT_EQ(HistoryLines(), QStringList({"1: 2010/01/02 12:00:00"}));
+  ClickLine(History(), 0);
+
+  TStringGrid* grid = Grid();
+  EXPECT_EQ(grid->ColCount(), 4);
+  EXPECT_EQ(grid->RowCount(), 5);
+  EXPECT_EQ(grid->FixedCols(), 2);
+  EXPECT_EQ(grid->FixedRows(), 3);
+  const std::vector<QStringList> expected = {
+      {"回答＼問題", "", "ドミソ4", "シレソ3"},
+      {"", "", "50%", "67%"},
+      {"", "", "50%", "100%"},
+      {"ドミソ4", "100%", "1", "0"},
+      {"シレソ3", "67%", "1", "2"},
+  };
+  EXPECT_EQ(Cells(), expected);
+  EXPECT_EQ(Summary()->toPlainText(),
+            "全体の正答率: 75.00%\nドミソ4の正答率: 50.00%\nシレソ3の正答率: 100.00%");
+
+  // The paint routine: the right answers light blue, the rest white, black text, selected or not.
+  for (bool selected : {false, true}) {
+    EXPECT_EQ(Paint(2, 3, selected).Fill, kLightBlue);
+    EXPECT_EQ(Paint(3, 4, selected).Fill, kLightBlue);
+    EXPECT_EQ(Paint(3, 3, selected).Fill, kWhite);
+    EXPECT_EQ(Paint(2, 4, selected).Fill, kWhite);
+    EXPECT_EQ(Paint(2, 3, selected).Text, QColor(Qt::black));
+    EXPECT_EQ(Paint(3, 3, selected).Text, QColor(Qt::black));
+  }
+  // Fixed cells, the figures included, keep the grid's fixed style.
+  for (auto [c, r] : {std::pair{0, 0}, {1, 3}, {2, 1}, {3, 2}, {1, 2}}) {
+    EXPECT_EQ(Paint(c, r).Fill, grid->FixedColor()) << c << "," << r;
+    EXPECT_EQ(Paint(c, r).Text, grid->palette().color(QPalette::ButtonText));
+  }
+
+  // The same colours on screen, through the grid's own painting.
+  QCoreApplication::processEvents();
+  const QImage shot = grid->grab().toImage();
+  EXPECT_EQ(OnScreen(shot, 2, 3), kLightBlue);
+  EXPECT_EQ(OnScreen(shot, 3, 4), kLightBlue);
+  EXPECT_EQ(OnScreen(shot, 3, 3), kWhite);
+  EXPECT_EQ(OnScreen(shot, 2, 4), kWhite);
+  EXPECT_EQ(OnScreen(shot, 0, 3), grid->FixedColor());
+  EXPECT_EQ(OnScreen(shot, 3, 1), grid->FixedColor());
+}
+
+TEST_F(ResultsTest, ScreenReadersReadTheGridAsATable) {
+  const auto menu = ExampleMenu();
+  WriteRecords({{At(2010, 1, 2, 12), menu.get(), kWorkedExample}});
+  StartOnResults();
+  ClickLine(History(), 0);
+  QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(Grid());
+  ASSERT_NE(grid, nullptr);
+  QAccessibleTableInterface* table = grid->tableInterface();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->rowCount(), 5);
+  EXPECT_EQ(table->columnCount(), 4);
+  const auto text = [&](int row, int column) {
+    QAccessibleInterface* cell = table->cellAt(row, column);
+    return cell ? cell->text(QAccessible::Name) : QStringLiteral("<none>");
+  };
+  EXPECT_EQ(text(0, 0), "回答＼問題");
+  EXPECT_EQ(text(0, 2), "ドミソ4");
+  EXPECT_EQ(text(1, 3), "67%");
+  EXPECT_EQ(text(3, 0), "ドミソ4");
+  EXPECT_EQ(text(4, 1), "67%");
+  EXPECT_EQ(text(4, 3), "2");
+  EXPECT_EQ(text(1, 0), "");
+}
+
+TEST_F(ResultsTest, HistoryLinesAreNumberedByMostRecentMenu) {
+  const auto a = Menu("A", 1, {"ドミソ4", "シレソ3"});
+  const auto b = Menu("B", 1, {"ドミソ4", "ファラド4"});
+  WriteRecords({{At(2010, 1, 2, 9, 5, 7), a.get(), {{0, 0}}},
+                {At(2010, 1, 3), b.get(), {{1, 1}}},
+                {At(2010, 1, 4, 23, 59, 59), a.get(), {{1, 0}}}});
+  WriteMenus({a.get(), b.get()});
+  StartOnResults();
+  EXPECT_EQ(HistoryLines(),
+            QStringList({"1: 2010/01/04 23:59:59", "2: 2010/01/03", "1: 2010/01/02 9:05:07"}));
+
+  // An evaluation stands in the grid and the summary box.
+  ClickLine(History(), 0);
+  const std::vector<QStringList> shown = Cells();
+  const QString summary = Summary()->toPlainText();
+  EXPECT_EQ(summary, "全体の正答率: 0.00%\nドミソ4の正答率: -100.00%\nシレソ3の正答率: 0.00%");
+
+  // A test of B on the test tab: one question, answered.
+  auto* pages = Find<QTabWidget>("PageControl1");
+  pages->setCurrentWidget(Find<QWidget>("TabSheet2"));
+  QCoreApplication::processEvents();
+  ClickLine(List("ListBox3"), 1);
+  Clock.Advance(0);
+  Click(Button("Button3"));
+  Clock.Advance(2000);
+  ASSERT_EQ(Form->Trainer().Position(), 0);
+  ASSERT_EQ(AnswerButtons().size(), 2);
+  Click(AnswerButtons().at(0));
+  ASSERT_EQ(Form->Records().Count(), 4);
+
+  // The new entry is the top line, numbered 1; B's other entry follows its menu's new number.
+  const QStringList lines = HistoryLines();
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_TRUE(lines[0].startsWith("1: ")) << lines[0].toStdString();
+  EXPECT_EQ(lines.mid(1),
+            QStringList({"2: 2010/01/04 23:59:59", "1: 2010/01/03", "2: 2010/01/02 9:05:07"}));
+  EXPECT_TRUE(History()->selectedItems().isEmpty());
+  EXPECT_EQ(Cells(), shown);
+  EXPECT_EQ(Summary()->toPlainText(), summary);
+}
+
+TEST_F(ResultsTest, EntriesOfOneMenuAddUpAndAnotherMenuIsMixed) {
+  const auto menu = ExampleMenu();
+  const auto other = Menu("別", 4, {"ドミソ4", "シレソ3"});
+  WriteRecords({{At(2011, 5, 6, 7, 8, 9), other.get(), kWorkedExample},
+                {At(2011, 5, 7, 7, 8, 9), menu->Clone().get(), {{1, 0}, {1, 0}, {0, 0}, {1, 1}}},
+                {At(2011, 5, 8, 7, 8, 9), menu.get(), kWorkedExample}});
+  StartOnResults();
+  ClickLine(History(), 0);
+  CtrlClickLine(1);
+  ASSERT_EQ(History()->selectedItems().size(), 2);
+  EXPECT_EQ(HistoryLines(), QStringList({"1: 2011/05/08 7:08:09", "1: 2011/05/07 7:08:09",
+                                         "2: 2011/05/06 7:08:09"}));
+  // Table [correct][given]: ドミソ4 asked 3 times (2 right, 1 taken for シレソ3); シレソ3 asked 5
+  // times (3 right, 2 taken for ドミソ4). Counts: (2,3)=2 (2,4)=1 (3,3)=2 (3,4)=3.
+  const std::vector<QStringList> expected = {
+      {"回答＼問題", "", "ドミソ4", "シレソ3"},
+      {"", "", "33%", "45%"},
+      {"", "", "67%", "60%"},
+      {"ドミソ4", "50%", "2", "2"},
+      {"シレソ3", "75%", "1", "3"},
+  };
+  EXPECT_EQ(Cells(), expected);
+  EXPECT_EQ(Summary()->toPlainText(),
+            "全体の正答率: 62.50%\nドミソ4の正答率: 66.67%\nシレソ3の正答率: 60.00%");
+
+  // Adding an entry of another menu: the message, and the grid keeps the sum.
+  CtrlClickLine(2);
+  ASSERT_EQ(History()->selectedItems().size(), 3);
+  EXPECT_EQ(Summary()->toPlainText(), "複数のメニューが混在");
+  EXPECT_EQ(Cells(), expected);
+  EXPECT_EQ(Grid()->FixedCols(), 2);
+  EXPECT_EQ(Grid()->FixedRows(), 3);
+
+  // Deselecting every line at once changes nothing.
+  History()->clearSelection();
+  ASSERT_TRUE(History()->selectedItems().isEmpty());
+  EXPECT_EQ(Cells(), expected);
+  EXPECT_EQ(Summary()->toPlainText(), "複数のメニューが混在");
+  EXPECT_TRUE(Reports.isEmpty());
+}
+
+TEST_F(ResultsTest, ShiftAndControlKeysSelectRanges) {
+  const auto menu = ExampleMenu();
+  WriteRecords({{At(2012, 1, 1, 1), menu.get(), kWorkedExample},
+                {At(2012, 1, 1, 2), menu.get(), kWorkedExample},
+                {At(2012, 1, 1, 3), menu.get(), kWorkedExample}});
+  StartOnResults();
+  ClickLine(History(), 0);
+  EXPECT_EQ(Grid()->Cell(3, 4), "2");
+  History()->setFocus();
+  QTest::keyClick(History(), Qt::Key_Down, Qt::ShiftModifier);
+  ASSERT_EQ(History()->selectedItems().size(), 2);
+  EXPECT_EQ(Grid()->Cell(3, 4), "4");
+  QTest::keyClick(History(), Qt::Key_End, Qt::ShiftModifier);
+  ASSERT_EQ(History()->selectedItems().size(), 3);
+  EXPECT_EQ(Grid()->Cell(3, 4), "6");
+  EXPECT_EQ(Grid()->Cell(2, 4), "3");
+  // A key that changes nothing rebuilds the same grid.
+  const std::vector<QStringList> before = Cells();
+  QTest::keyClick(History(), Qt::Key_Shift);
+  EXPECT_EQ(Cells(), before);
+  // Ctrl+Space takes the current line out.
+  QTest::keyClick(History(), Qt::Key_Space, Qt::ControlModifier);
+  ASSERT_EQ(History()->selectedItems().size(), 2);
+  EXPECT_EQ(Grid()->Cell(3, 4), "4");
+}
+
+TEST_F(ResultsTest, DefaultMenuGivesAnEightByNineGridWithSixRightAnswerCells) {
+  const auto menu = MakeDefaultMenu();
+  TQuestions questions;
+  for (int q = 0; q < 30; ++q) questions.push_back({q % 6, (q * 5) % 6});
+  WriteRecords({{At(2013, 3, 4, 5, 6, 7), menu.get(), questions}});
+  StartOnResults();
+  ClickLine(History(), 0);
+  ASSERT_EQ(Grid()->ColCount(), 8);
+  ASSERT_EQ(Grid()->RowCount(), 9);
+  int lightBlue = 0;
+  for (int r = 3; r < 9; ++r)
+    for (int c = 2; c < 8; ++c) {
+      const bool right = c + 1 == r;
+      EXPECT_EQ(Paint(c, r).Fill, right ? kLightBlue : kWhite) << c << "," << r;
+      lightBlue += right;
+    }
+  EXPECT_EQ(lightBlue, 6);
+  const QStringList names = {"ドミソ4", "シレソ3", "ドファラ4", "ラドファ3", "レソシ4", "ミソド4"};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(Grid()->Cell(i + 2, 0), names[i]);
+    EXPECT_EQ(Grid()->Cell(0, i + 3), names[i]);
+  }
+  // Each answer asked 5 times; (q * 5) % 6 is right only for q % 6 == 0 and 3 of each six.
+  EXPECT_EQ(Grid()->Cell(2, 2), "100%");
+  EXPECT_EQ(Grid()->Cell(3, 2), "0%");
+  EXPECT_EQ(Grid()->Cell(5, 2), "100%");
+}
+
+TEST_F(ResultsTest, AnAnswerNeverAskedShowsMinus100Percent) {
+  const auto menu = Menu("三つ", 3, {"ドミソ4", "シレソ3", "ファラド4"});
+  // The third answer is never asked, but once given.
+  WriteRecords({{At(2014, 2, 3, 4, 5, 6), menu.get(), {{0, 0}, {1, 2}, {0, 1}}}});
+  StartOnResults();
+  ClickLine(History(), 0);
+  ASSERT_EQ(Grid()->ColCount(), 5);
+  EXPECT_EQ(Grid()->Cell(4, 1), "-100%");
+  EXPECT_EQ(Grid()->Cell(4, 2), "-100%");
+  EXPECT_EQ(Grid()->Cell(1, 5), "0%");  // given once, wrong
+  for (int j = 3; j < 6; ++j) EXPECT_EQ(Grid()->Cell(4, j), "0");
+  EXPECT_EQ(Grid()->Cell(1, 4), "0%");
+  EXPECT_EQ(Grid()->Cell(3, 1), "0%");
+  EXPECT_TRUE(Summary()->toPlainText().endsWith("ファラド4の正答率: -100.00%"));
+}
+
+TEST_F(ResultsTest, FixedRowsAndColumnsStayWhileTheGridScrolls) {
+  std::vector<const char*> names;
+  std::vector<std::string> storage;
+  for (int i = 0; i < 24; ++i) storage.push_back("和音" + std::to_string(i));
+  for (const std::string& s : storage) names.push_back(s.c_str());
+  const auto menu = Menu("大きい", 2, names);
+  WriteRecords({{At(2015, 1, 1, 1), menu.get(), {{0, 0}, {23, 23}}}});
+  StartOnResults();
+  ClickLine(History(), 0);
+  TStringGrid* grid = Grid();
+  ASSERT_EQ(grid->ColCount(), 26);
+  QCoreApplication::processEvents();
+  const QRect corner = grid->CellRect(0, 0);
+  const QRect name5 = grid->CellRect(7, 0);
+  ASSERT_FALSE(corner.isEmpty());
+  ASSERT_FALSE(name5.isEmpty());
+  ASSERT_TRUE(grid->horizontalScrollBar()->maximum() > 3);
+  ASSERT_TRUE(grid->verticalScrollBar()->maximum() > 3);
+  EXPECT_TRUE(grid->horizontalScrollBar()->hasTracking());
+  EXPECT_TRUE(grid->verticalScrollBar()->hasTracking());
+
+  grid->horizontalScrollBar()->setValue(3);
+  grid->verticalScrollBar()->setValue(3);
+  QCoreApplication::processEvents();
+  // The fixed cells stand where they stood; the others have moved up and to the left.
+  EXPECT_EQ(grid->CellRect(0, 0), corner);
+  EXPECT_FALSE(grid->CellRect(1, 9).isEmpty());
+  for (int hidden : {2, 3, 4}) EXPECT_TRUE(grid->CellRect(hidden, 9).isEmpty()) << hidden;
+  for (int hidden : {3, 4, 5}) EXPECT_TRUE(grid->CellRect(9, hidden).isEmpty()) << hidden;
+  EXPECT_EQ(grid->CellRect(10, 0).left(), name5.left());
+  EXPECT_EQ(grid->CellRect(0, 9).top(), grid->CellRect(5, 9).top());
+  EXPECT_EQ(grid->CellRect(5, 0).left(), grid->CellRect(5, 9).left());
+  // On screen: fixed colours along the top and the left, the diagonal moved with the rest.
+  const QImage shot = grid->grab().toImage();
+  EXPECT_EQ(OnScreen(shot, 10, 0), grid->FixedColor());
+  EXPECT_EQ(OnScreen(shot, 1, 9), grid->FixedColor());
+  EXPECT_EQ(OnScreen(shot, 8, 9), kLightBlue);
+  EXPECT_EQ(OnScreen(shot, 9, 9), kWhite);
+}
+
+}  // namespace
