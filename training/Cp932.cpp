@@ -43,9 +43,11 @@ void Convert(iconv_t cd, std::string_view in, std::string& out, OnBad onBad) {
     const std::size_t rc = iconv(cd, const_cast<char**>(&src), &left, &dst, &room);
     out.append(buffer, static_cast<std::size_t>(dst - buffer));
     if (rc != static_cast<std::size_t>(-1)) break;
-    if (errno == E2BIG) continue;
-    // EILSEQ: cannot be converted here; EINVAL: cut off at the end.
-    const std::size_t skip = std::min(left, onBad(src, left, out));
+    const int err = errno;
+    if (err == E2BIG) continue;
+    // EILSEQ: cannot be converted here; EINVAL: cut off at the end, so all the rest goes.
+    const std::size_t bad = onBad(src, left, out);
+    const std::size_t skip = err == EINVAL ? left : std::min(left, bad);
     src += skip;
     left -= skip;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);

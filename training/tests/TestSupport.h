@@ -1,0 +1,144 @@
+#pragma once
+// Helpers shared by the core tests: a temporary folder, whole-file reads and writes, raw zlib
+// for building and opening files by hand, payload builders and CP932 literals.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Cp932.h"
+
+using TBytes = std::vector<std::uint8_t>;
+
+// CP932 bytes of a UTF-8 literal.
+inline std::string Sj(const char* utf8) { return Cp932FromUtf8(utf8); }
+
+class TTempDir {
+ public:
+  TTempDir() {
+    char pattern[] = "/tmp/tonfalo-core-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (!made) std::abort();
+    FPath = made;
+  }
+  ~TTempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(FPath, ignored);
+  }
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+  std::string File(const std::string& name) const { return FPath + "/" + name; }
+  const std::string& Path() const { return FPath; }
+  // Names in the folder, so a test can see that no temporary file was left behind.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(FPath)) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::string FPath;
+};
+
+inline TBytes ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFileBytes(const std::string& path, const TBytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ReadFileText(const std::string& path) {
+  const TBytes b = ReadFileBytes(path);
+  return std::string(b.begin(), b.end());
+}
+
+inline void WriteFileText(const std::string& path, const std::string& text) {
+  WriteFileBytes(path, TBytes(text.begin(), text.end()));
+}
+
+// zlib's own one-shot calls, independent of the streams under test.
+inline TBytes Compress(const TBytes& payload, int level = Z_DEFAULT_COMPRESSION) {
+  uLongf size = compressBound(static_cast<uLong>(payload.size()));
+  TBytes out(size);
+  const int rc =
+      compress2(out.data(), &size, payload.data(), static_cast<uLong>(payload.size()), level);
+  EXPECT_EQ(rc, Z_OK);
+  out.resize(size);
+  return out;
+}
+
+inline TBytes Decompress(const TBytes& data) {
+  z_stream z{};
+  EXPECT_EQ(inflateInit(&z), Z_OK);
+  TBytes out;
+  z.next_in = const_cast<Bytef*>(data.data());
+  z.avail_in = static_cast<uInt>(data.size());
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    std::uint8_t chunk[4096];
+    z.next_out = chunk;
+    z.avail_out = sizeof chunk;
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.insert(out.end(), chunk, chunk + (sizeof chunk - z.avail_out));
+  }
+  EXPECT_EQ(rc, Z_STREAM_END) << "the file is not one complete zlib stream";
+  EXPECT_EQ(z.avail_in, 0u) << "bytes follow the zlib stream";
+  inflateEnd(&z);
+  return out;
+}
+
+// Little-endian payload builder.
+class TPayload {
+ public:
+  TPayload& I32(std::int32_t v) {
+    for (int i = 0; i < 4; ++i)
+      FBytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    return *this;
+  }
+  TPayload& Raw(const TBytes& b) {
+    FBytes.insert(FBytes.end(), b.begin(), b.end());
+    return *this;
+  }
+  TPayload& Text(const std::string& s) {
+    I32(static_cast<std::int32_t>(s.size()));
+    FBytes.insert(FBytes.end(), s.begin(), s.end());
+    return *this;
+  }
+  const TBytes& Bytes() const { return FBytes; }
+
+ private:
+  TBytes FBytes;
+};
+
+inline TBytes HexBytes(const std::string& hex) {
+  TBytes out;
+  std::string digits;
+  for (char c : hex) {
+    if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
+  }
+  for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+    out.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+  }
+  return out;
+}
+
+// Parameter structs of table-driven tests name their case in a const char* Case field; this
+// prints that name instead of the struct's raw bytes.
+#define TONFALO_PRINT_CASE(Type) \
+  inline void PrintTo(const Type& value, std::ostream* os) { *os << value.Case; }
