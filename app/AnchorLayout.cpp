@@ -58,6 +58,10 @@ void TAnchorLayout::setGeometry(const QRect& rect) {
         r.translate(0, delta.height());
     }
     r.translate(rect.topLeft());
-    entry.Item->setGeometry(r);
+    // Straight onto the widget: a layout item would bend the place to the size policy.
+    if (QWidget* widget = entry.Item->widget())
+      widget->setGeometry(r);
+    else
+      entry.Item->setGeometry(r);
   }
 }

@@ -17,8 +17,9 @@ int main(int argc, char* argv[]) {
   auto form = std::make_unique<TForm1>(
       QCoreApplication::applicationDirPath(), &MakeSystemMidiOutput,
       [](const QString& text) { QMessageBox::critical(nullptr, QStringLiteral("Tonfalo"), text); });
-  auto dummyForm = std::make_unique<TDummyForm>();
+  // Signals close the window from here on, before a second start can find this one.
   TCloseOnSignals closeOnSignals(form.get());
+  auto dummyForm = std::make_unique<TDummyForm>();
 
   form->show();
   const int status = application.exec();

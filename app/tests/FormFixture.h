@@ -1,0 +1,136 @@
+#pragma once
+// The real main window on a temporary folder, with a recording MIDI port and a manual timer
+// clock: tests move the window's time by hand and read what went out to the port.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FlowLayout.h"
+#include "RecordingMidiOutput.h"
+#include "Timer.h"
+#include "Unit1.h"
+
+class TFormFixture : public ::testing::Test {
+ protected:
+  // Port 0 is named like the built-in synthesizer, so the lists look as in the program.
+  std::vector<std::string> PortNames = {"内蔵シンセサイザー", "Port B"};
+  std::shared_ptr<TMidiRecord> Midi = std::make_shared<TMidiRecord>();
+  QStringList Reports;
+  TManualTimerClock Clock;
+  QTemporaryDir Folder;
+  std::unique_ptr<TForm1> Form;  // last: goes before the clock and the folder
+
+  void TearDown() override { Form.reset(); }
+
+  QString PathOf(const QString& name) const { return QDir(Folder.path()).filePath(name); }
+
+  void WriteFile(const QString& name, const QByteArray& bytes) {
+    QFile file(PathOf(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+  }
+
+  QByteArray ReadFile(const QString& name) const {
+    QFile file(PathOf(name));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+  }
+
+  bool Exists(const QString& name) const { return QFile::exists(PathOf(name)); }
+
+  // Creates the window (start-up runs inside) and shows it.
+  void Start(bool show = true) {
+    ASSERT_TRUE(Folder.isValid());
+    Form = std::make_unique<TForm1>(
+        Folder.path(), [this] { return std::make_unique<TRecordingMidiOutput>(PortNames, Midi); },
+        [this](const QString& text) { Reports << text; }, nullptr, &Clock);
+    if (show) {
+      Form->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    }
+    Clock.Advance(0);  // the first turn of the event loop: the list watchers look once
+  }
+
+  // Closes and destroys the window: the saves of shutdown run.
+  void Exit() {
+    if (!Form) return;
+    Form->close();
+    Form.reset();
+  }
+
+  template <class T>
+  T* Find(const char* name) const {
+    T* found = Form->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+
+  QPushButton* Button(const char* name) const { return Find<QPushButton>(name); }
+  QLabel* Label(const char* name) const { return Find<QLabel>(name); }
+  QListWidget* List(const char* name) const { return Find<QListWidget>(name); }
+  TTimer* Timer(const char* name) const { return Find<TTimer>(name); }
+  QString Status() const { return Find<QStatusBar>("StatusBar1")->currentMessage(); }
+
+  QList<QPushButton*> AnswerButtons() const {
+    return Find<TFlowPanel>("FlowPanel1")->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+  }
+
+  void Click(QPushButton* button) {
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+
+  // Clicks a line of a list as the learner does.
+  void ClickLine(QListWidget* list, int row) {
+    ASSERT_NE(list, nullptr);
+    ASSERT_LT(row, list->count());
+    const QRect rect = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+  }
+
+  // Waits (in real time: the MIDI sender runs on its own clock) until the port has seen at least
+  // count messages.
+  bool WaitForMidi(std::size_t count) const {
+    return Midi->WaitForCount(count, std::chrono::milliseconds(10000));
+  }
+
+  // Waits in real time, at most 10 s, until done() holds.
+  template <class F>
+  static bool WaitUntil(F done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+      if (waited.elapsed() > 10000) return false;
+      QTest::qWait(1);
+    }
+    return true;
+  }
+};
+
+// Readable MIDI messages for test failures.
+inline std::uint32_t NoteOn(std::uint8_t note, std::uint8_t velocity) {
+  return 0x90u | (static_cast<std::uint32_t>(note) << 8) |
+         (static_cast<std::uint32_t>(velocity) << 16);
+}
+inline std::uint32_t ProgramChange(std::uint8_t program) {
+  return 0xC0u | (static_cast<std::uint32_t>(program) << 8);
+}
+inline std::uint32_t AllSoundOff(std::uint8_t channel) { return 0xB0u + channel + (120u << 8); }
+inline std::uint8_t StatusOf(std::uint32_t message) { return message & 0xFFu; }
+inline std::uint8_t Data1Of(std::uint32_t message) { return (message >> 8) & 0xFFu; }
+inline std::uint8_t Data2Of(std::uint32_t message) { return (message >> 16) & 0xFFu; }

@@ -1,0 +1,117 @@
+// Single instance and closing by signal: the marker lock in this process, and the built program
+// run as separate processes from a temporary copy of its folder.
+
+#include <signal.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Payload.h"
+#include "Unit2.h"
+
+namespace {
+
+TEST(InstanceTest, MarkerLivesInTheRuntimeFolder) {
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  ASSERT_FALSE(runtime.isEmpty());
+  EXPECT_EQ(MarkerFileName(), QDir(runtime).filePath("tonfaloinstancemarker"));
+  EXPECT_EQ(kMarkerCaption.size(), 21);
+}
+
+TEST(InstanceTest, DummyFormHoldsTheMarkerWhileItExists) {
+  ASSERT_TRUE(IsFirstInstance());
+  ASSERT_TRUE(IsFirstInstance());  // asking does not take it
+  {
+    TDummyForm dummy;
+    EXPECT_TRUE(dummy.HoldsMarker());
+    EXPECT_EQ(dummy.windowTitle(), "tonfaloinstancemarker");
+    EXPECT_FALSE(dummy.isVisible());
+    EXPECT_FALSE(IsFirstInstance());
+    TDummyForm second;  // a later one cannot take it away
+    EXPECT_FALSE(second.HoldsMarker());
+  }
+  EXPECT_TRUE(IsFirstInstance());
+}
+
+// Waits in real time, at most 20 s, until done() holds.
+template <class F>
+bool WaitUntil(F done) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!done()) {
+    if (waited.elapsed() > 20000) return false;
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+class ProgramTest : public ::testing::TestWithParam<int> {
+ protected:
+  QTemporaryDir Folder;
+  QString Program;
+
+  void SetUp() override {
+    ASSERT_TRUE(Folder.isValid());
+    Program = QDir(Folder.path()).filePath("tonfalo");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TONFALO_EXE), Program));
+  }
+
+  void Launch(QProcess& process) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.setProgram(Program);
+    process.setWorkingDirectory(QDir::tempPath());  // the files go beside the program anyway
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(20000));
+  }
+
+  QByteArray Read(const char* name) const {
+    QFile file(QDir(Folder.path()).filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  QStringList Files() const { return QDir(Folder.path()).entryList(QDir::Files); }
+};
+
+TEST_P(ProgramTest, SecondStartEndsAtOnceAndASignalClosesWithTheSaves) {
+  ASSERT_TRUE(IsFirstInstance());
+  QProcess first;
+  Launch(first);
+  // Running once it holds the marker.
+  ASSERT_TRUE(WaitUntil([&] { return !IsFirstInstance() || first.state() != QProcess::Running; }));
+  ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+
+  QProcess second;
+  Launch(second);
+  ASSERT_TRUE(second.waitForFinished(20000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(first.state(), QProcess::Running);
+  EXPECT_EQ(Files(), QStringList{"tonfalo"});  // nothing read or written yet
+
+  ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), GetParam()), 0);
+  ASSERT_TRUE(first.waitForFinished(20000));
+  EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << first.readAllStandardError().toStdString();
+  EXPECT_EQ(first.exitCode(), 0);
+
+  const QByteArray menus = Decompress(Read("menus.dat"));
+  EXPECT_EQ(menus.size(), 194);
+  EXPECT_EQ(menus, Int32Bytes(1) + MenuBytes(*MakeDefaultMenu()));
+  EXPECT_EQ(Decompress(Read("records.dat")), QByteArray("\0\0\0\0", 4));
+  EXPECT_EQ(Read("config.ini"), QByteArray("[a]\r\ncanning=1\r\n"));
+  EXPECT_TRUE(IsFirstInstance());  // the marker went with the process
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGTERM  ? "SIGTERM"
+                                              : info.param == SIGINT ? "SIGINT"
+                                                                     : "SIGHUP");
+                         });
+
+}  // namespace
