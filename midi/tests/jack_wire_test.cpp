@@ -1,0 +1,96 @@
+// The bytes on the wire: a private JACK server with the dummy driver, jack_midi_dump as the
+// consumer, and the device opening the consumer's port through RtMidi's JACK API.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "JackServer.h"
+#include "uMidi.h"
+
+namespace {
+
+struct TDumped {
+  long Frame;
+  std::vector<int> Bytes;
+};
+
+// jack_midi_dump -a prints " <frame>: <hex bytes> <description>" per message.
+std::vector<TDumped> ReadDump(const std::string& file) {
+  std::ifstream in(file);
+  std::vector<TDumped> messages;
+  std::string line;
+  static const std::regex kLine(R"(^\s*(\d+):((?:\s[0-9a-f]{2})+)(?:\s|$))");
+  while (std::getline(in, line)) {
+    std::smatch match;
+    if (!std::regex_search(line, match, kLine)) continue;
+    TDumped message{std::stol(match[1]), {}};
+    std::istringstream bytes(match[2]);
+    std::string hex;
+    while (bytes >> hex) message.Bytes.push_back(std::stoi(hex, nullptr, 16));
+    messages.push_back(message);
+  }
+  return messages;
+}
+
+class JackWire : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tonfalo-jack-XXXXXX";
+    FFolder = mkdtemp(pattern);
+  }
+  void TearDown() override { std::filesystem::remove_all(FFolder); }
+  std::string FFolder;
+};
+
+TEST_F(JackWire, TheConsumerReceivesTheProgramChangeAndTheChordInOrder) {
+  TPrivateJackServer server(FFolder + "/jackd.log");
+  ASSERT_TRUE(server.Ready()) << "jackd did not start";
+  const std::string dumpFile = FFolder + "/dump.txt";
+  auto consumer =
+      std::make_unique<TChildProcess>(std::vector<std::string>{"jack_midi_dump", "-a"}, dumpFile);
+  ASSERT_TRUE(consumer->Started());
+  ASSERT_TRUE(server.WaitForPort("midi-monitor:input", std::chrono::seconds(10)));
+
+  {
+    TMidiDevice device(MakeSystemMidiOutput(), 16);
+    const auto& names = device.DeviceNames();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "内蔵シンセサイザー");
+    const auto found = std::find(names.begin(), names.end(), "midi-monitor:input");
+    ASSERT_NE(found, names.end()) << ::testing::PrintToString(names);
+    device.FDeviceID = static_cast<std::int32_t>(found - names.begin());
+    ASSERT_TRUE(device.Open());
+
+    device.Channel(0).ProgramChange(5);
+    // As the settings tab: a Reset would drop the program change if it were still queued.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    device.ResetAllChannels();
+    for (std::uint8_t note : {60, 64, 67}) {
+      device.Channel(0).PlayNote(note, 127);
+      device.Channel(0).NoteOff(300, note);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  }  // closing waits until JACK has taken the last message
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  consumer->Stop();
+
+  const std::vector<TDumped> dumped = ReadDump(dumpFile);
+  std::vector<std::vector<int>> expected{{0xC0, 0x05}};
+  for (int channel = 0; channel < 16; ++channel) expected.push_back({0xB0 + channel, 0x78, 0x00});
+  for (int note : {0x3C, 0x40, 0x43}) expected.push_back({0x90, note, 0x7F});
+  for (int note : {0x3C, 0x40, 0x43}) expected.push_back({0x90, note, 0x00});
+  std::vector<std::vector<int>> received;
+  for (const TDumped& message : dumped) received.push_back(message.Bytes);
+  ASSERT_EQ(received, expected);
+
+  // The releases 299 ms after the note-ons, give or take a JACK period or so.
+  const double releaseMs = static_cast<double>(dumped[20].Frame - dumped[17].Frame) / 48.0;
+  EXPECT_NEAR(releaseMs, 299.0, 22.0);
+  EXPECT_EQ(dumped[17].Frame, dumped[19].Frame);  // a chord's note-ons go out together
+  EXPECT_EQ(dumped[20].Frame, dumped[22].Frame);
+}
+
+}  // namespace
