@@ -1,16 +1,14 @@
 #include "RtMidiOutput.h"
 
-#include <alsa/asoundlib.h>
-#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
 #include <cstdlib>
 #include <iostream>
-#include <mutex>
 #include <regex>
 #include <sstream>
 
 #include "MidiWire.h"
+#include "QuietAudioLibraries.h"
 
 namespace {
 
@@ -21,20 +19,6 @@ constexpr const char* kClientName = "Tonfalo";
 // exception the caller catches.
 void ThrowRtMidiError(RtMidiError::Type type, const std::string& text, void*) {
   throw RtMidiError(text, type);
-}
-
-// ALSA and JACK print their own connection failures on standard error; a missing sequencer or
-// server is normal here and means "no ports", so they stay quiet.
-void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
-void QuietJack(const char*) {}
-
-void QuietSystemMidiLibraries() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    snd_lib_error_set_handler(&QuietAlsa);
-    jack_set_error_function(&QuietJack);
-    jack_set_info_function(&QuietJack);
-  });
 }
 
 // RtMidi's constructors print their failures on std::cerr before an error callback can be set;
@@ -66,7 +50,7 @@ struct TRtMidiOutput::TApi {
 
 TRtMidiOutput::TRtMidiOutput() {
   setenv("JACK_NO_START_SERVER", "1", 1);
-  QuietSystemMidiLibraries();
+  QuietAudioLibraries();
   std::vector<RtMidi::Api> compiled;
   RtMidi::getCompiledApi(compiled);
   for (RtMidi::Api kind : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {

@@ -1,11 +1,13 @@
 #include "SynthEngine.h"
 
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
 
 #include "MidiEvent.h"
+#include "QuietAudioLibraries.h"
 #include "SoundFontPath.h"
 
 namespace {
@@ -63,6 +65,15 @@ void ApplySetting(fluid_settings_t* settings, const std::string& name, const std
     throw std::runtime_error("FluidSynth の設定 " + name + " に " + value + " を指定できません");
 }
 
+// A SoundFont 2 file (also the compressed .sf3) is a RIFF file of form "sfbk". Other files are
+// turned away before FluidSynth's loaders try their luck with them.
+bool LooksLikeSoundFont(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char header[12] = {};
+  if (!in.read(header, sizeof header)) return false;
+  return std::string(header, 4) == "RIFF" && std::string(header + 8, 4) == "sfbk";
+}
+
 }  // namespace
 
 std::string TakeFluidSynthError() { return std::exchange(tLastFluidError, std::string()); }
@@ -72,6 +83,7 @@ TSynthEngine::TSynthEngine(const TSynthOptions& options)
       FDrivers(options.AudioDrivers),
       FTimeline(LatencyFor(options), 1000) {
   RouteFluidSynthLog();
+  QuietAudioLibraries();
   TakeFluidSynthError();
   FSoundFontPath = options.SoundFont.empty() ? FindSoundFont(GeneralMidiSoundFontCandidates())
                                              : options.SoundFont;
@@ -81,6 +93,8 @@ TSynthEngine::TSynthEngine(const TSynthOptions& options)
   std::error_code error;
   if (!std::filesystem::is_regular_file(FSoundFontPath, error))
     throw std::runtime_error("SoundFont がありません: " + FSoundFontPath);
+  if (!LooksLikeSoundFont(FSoundFontPath))
+    throw std::runtime_error("SoundFont ではありません: " + FSoundFontPath);
 
   FSettings.reset(new_fluid_settings());
   if (!FSettings) throw std::runtime_error(WithFluidError("FluidSynth の設定を作れません"));

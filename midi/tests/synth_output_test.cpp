@@ -1,0 +1,134 @@
+// The built-in synthesizer as a port: failed opens, and the audio stream that stops while
+// silent and starts again with the next message.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "SynthMidiOutput.h"
+#include "uMidi.h"
+
+namespace {
+
+constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+// Waits for a condition the worker thread brings about; false when it does not come.
+template <typename TCondition>
+bool Eventually(TCondition condition,
+                std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < until) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return condition();
+}
+
+std::size_t LineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+struct TFailCase {
+  const char* Name;
+  std::string SoundFont;
+  std::vector<std::string> Drivers;
+  std::vector<std::pair<std::string, std::string>> Settings;
+  const char* Says;  // part of the one line on standard error
+};
+
+const TFailCase kFailCases[] = {
+    {"NoSoundFont",
+     "/nonexistent/gm.sf2",
+     {"file"},
+     {},
+     "SoundFont がありません: /nonexistent/gm.sf2"},
+    {"NotASoundFont", "/etc/hostname", {"file"}, {}, "SoundFont ではありません: /etc/hostname"},
+    {"NoAudioDriverWorks",
+     kSoundFont,
+     {"nosuchdriver", "alsa"},
+     {{"audio.alsa.device", "tonfalo_no_such_device"}},
+     "音声出力を開けません（nosuchdriver, alsa）"},
+};
+
+class SynthOpenFails : public ::testing::TestWithParam<TFailCase> {};
+
+TEST_P(SynthOpenFails, TheDeviceStaysClosedAndOneLineSaysWhy) {
+  const TFailCase& c = GetParam();
+  TSynthOptions options;
+  options.SoundFont = c.SoundFont;
+  options.AudioDrivers = c.Drivers;
+  options.TextSettings = c.Settings;
+  TMidiDevice device(std::make_unique<TSynthMidiOutput>(options), 16);
+  EXPECT_EQ(device.DeviceNames(), (std::vector<std::string>{"内蔵シンセサイザー"}));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(device.Open());
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(device.IsOpen());
+  EXPECT_EQ(LineCount(errors), 1u) << errors;
+  EXPECT_EQ(errors.rfind("Tonfalo: 内蔵シンセサイザーを開けません: ", 0), 0u) << errors;
+  EXPECT_NE(errors.find(c.Says), std::string::npos) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SynthOpenFails, ::testing::ValuesIn(kFailCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(SynthPort, OnlyIndex0Exists) {
+  TSynthMidiOutput output;
+  EXPECT_EQ(output.PortNames().size(), 1u);
+  EXPECT_FALSE(output.OpenPort(1));
+  EXPECT_FALSE(output.OpenPort(-1));
+  EXPECT_EQ(output.Engine(), nullptr);
+}
+
+class SynthStream : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tonfalo-synth-XXXXXX";
+    FFolder = mkdtemp(pattern);
+    FOptions.SoundFont = kSoundFont;
+    FOptions.AudioDrivers = {"file"};
+    FOptions.TextSettings = {{"audio.file.name", FFolder + "/out.raw"}, {"audio.file.type", "raw"}};
+    FOptions.PauseAfterSilence = std::chrono::milliseconds(300);
+  }
+  void TearDown() override { std::filesystem::remove_all(FFolder); }
+  std::string FFolder;
+  TSynthOptions FOptions;
+};
+
+TEST_F(SynthStream, StopsAfterSilenceAndStartsAgainWithTheNextMessage) {
+  auto port = std::make_unique<TSynthMidiOutput>(FOptions);
+  TSynthMidiOutput& synth = *port;
+  TMidiDevice device(std::move(port), 16);
+  ASSERT_TRUE(device.Open());
+  ASSERT_NE(synth.Engine(), nullptr);
+  EXPECT_EQ(synth.Engine()->DriverName(), "file");
+  EXPECT_EQ(synth.Engine()->SoundFontPath(), kSoundFont);
+  EXPECT_TRUE(synth.AudioRunning());
+  EXPECT_TRUE(Eventually([&] { return !synth.AudioRunning(); }));  // silent: stream stopped
+
+  device.Channel(0).PlayNote(60, 100);
+  EXPECT_TRUE(Eventually([&] { return synth.AudioRunning(); }));  // the note starts it again
+  EXPECT_TRUE(Eventually([&] { return !synth.AudioRunning(); }));
+
+  device.Close();
+  EXPECT_EQ(synth.Engine(), nullptr);
+  EXPECT_FALSE(synth.AudioRunning());
+}
+
+TEST_F(SynthStream, ReopeningGivesAFreshSynthesizer) {
+  TSynthMidiOutput synth(FOptions);
+  ASSERT_TRUE(synth.OpenPort(0));
+  TSynthEngine* first = synth.Engine();
+  ASSERT_NE(first, nullptr);
+  synth.Send(0x00643C90u);
+  ASSERT_TRUE(synth.OpenPort(0));  // closes the first one
+  ASSERT_NE(synth.Engine(), nullptr);
+  synth.ClosePort();
+  synth.ClosePort();
+  EXPECT_EQ(synth.Engine(), nullptr);
+  synth.Send(0x00643C90u);  // closed: nothing happens
+}
+
+}  // namespace
