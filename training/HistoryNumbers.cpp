@@ -7,7 +7,9 @@
 
 namespace {
 
-// A hash of everything SameAs compares, so that only menus with equal hashes need comparing.
+// A hash of the parts of a menu that SameAs compares, except the notes (whose copies would cost
+// more than they save): menus that are SameAs each other always have equal hashes, so a pass
+// needs to compare only the menus with its reference's hash.
 std::size_t ContentHash(const TTrainingMenu* menu) {
   if (menu == nullptr) return 0;
   std::size_t h = std::hash<std::string>{}(menu->Title);
@@ -15,11 +17,7 @@ std::size_t ContentHash(const TTrainingMenu* menu) {
   mix(static_cast<std::size_t>(static_cast<std::uint32_t>(menu->QuestionCount)));
   const std::int32_t chords = menu->ChordCount();
   mix(static_cast<std::size_t>(chords));
-  for (std::int32_t i = 0; i < chords; ++i) {
-    mix(std::hash<std::string>{}(menu->ChordName(i)));
-    for (std::int32_t note : menu->ChordNotes(i))
-      mix(static_cast<std::size_t>(static_cast<std::uint32_t>(note)));
-  }
+  for (std::int32_t i = 0; i < chords; ++i) mix(std::hash<std::string>{}(menu->ChordName(i)));
   return h;
 }
 
