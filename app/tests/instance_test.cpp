@@ -1,6 +1,7 @@
 // Single instance and closing by signal: the marker lock in this process, and the built program
 // run as separate processes from a temporary copy of its folder.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <QDir>

@@ -13,6 +13,19 @@ namespace {
 
 class TestTabTest : public TFormFixture {
  protected:
+  // Starts with port 0 saved as the device, so start-up opens it; waits until the start-up's
+  // program change and test chord, releases included, have gone out and forgets them.
+  void Start() {
+    WriteFile("config.ini",
+              QByteArray::fromStdString(Cp932FromUtf8("[a]\r\ndev=内蔵シンセサイザー\r\n")));
+    TFormFixture::Start();
+    ASSERT_EQ(Midi->OpenPort(), 0);
+    ASSERT_TRUE(WaitForMidi(1));
+    Clock.Advance(100);
+    ASSERT_TRUE(WaitForMidi(1 + 16 + 6));
+    Midi->Clear();
+  }
+
   // Selects the menu of line row in ListBox3 and lets Timer2 see it.
   void SelectMenu(int row) {
     ClickLine(List("ListBox3"), row);
@@ -355,6 +368,7 @@ TEST_F(TestTabTest, MenuWithoutQuestionsEndsAfterTheLeadIn) {
   EXPECT_EQ(Form->Records().Items(0).ItemCount(), 0);
   EXPECT_TRUE(Reports.isEmpty());
   Clock.Advance(100);
+  QTest::qWait(50);
   EXPECT_EQ(Midi->Count(), 0u);  // nothing to play
 }
 
