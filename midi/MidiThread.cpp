@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "SenderPriority.h"
 #include "uMidi.h"
 
 TMidiThread::TMidiThread(TMidiDevice& device, std::shared_ptr<TMidiClock> clock)
@@ -47,6 +48,7 @@ std::size_t TMidiThread::PendingCount() {
 }
 
 void TMidiThread::Execute() {
+  RaiseSenderPriority();
   std::unique_lock<std::mutex> lock(FQueueLock);
   while (!FStopRequested) {
     if (!FFirstIteration && FQueue.empty()) {
