@@ -147,12 +147,16 @@ QTableView* TStringGrid::NewFixedView() {
   view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view->viewport()->installEventFilter(this);
-  view->setAccessibleName(QStringLiteral("fixed cells"));
   return view;
 }
 
 bool TStringGrid::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Wheel && watched != viewport()) {
+  // Only wheel turns over the fixed views go to the grid: the grid's own scroll bars pass wheel
+  // events through here too, and sending those back to the viewport would never end.
+  const bool fixedView =
+      FCorner != nullptr && (watched == FLeft->viewport() || watched == FTop->viewport() ||
+                             watched == FCorner->viewport());
+  if (event->type() == QEvent::Wheel && fixedView) {
     QApplication::sendEvent(viewport(), event);
     return true;
   }

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QWheelEvent>
 
 #include "FormFixture.h"
 
@@ -454,6 +455,72 @@ TEST_F(ResultsTest, FixedRowsAndColumnsStayWhileTheGridScrolls) {
   EXPECT_EQ(OnScreen(shot, 1, 9), grid->FixedColor());
   EXPECT_EQ(OnScreen(shot, 8, 9), kLightBlue);
   EXPECT_EQ(OnScreen(shot, 9, 9), kWhite);
+}
+
+// The grid on its own.
+
+TEST(StringGridTest, CountsKeepTheTextsOfTheCellsThatRemain) {
+  TStringGrid grid;
+  grid.SetColCount(4);
+  grid.SetRowCount(3);
+  grid.SetCell(1, 2, "a");
+  grid.SetCell(3, 0, "b");
+  grid.SetCell(4, 0, "outside");
+  grid.SetCell(-1, 0, "outside");
+  EXPECT_EQ(grid.Cell(4, 0), "");
+  EXPECT_EQ(grid.Cell(0, -1), "");
+  grid.SetColCount(2);
+  grid.SetRowCount(5);
+  EXPECT_EQ(grid.ColCount(), 2);
+  EXPECT_EQ(grid.RowCount(), 5);
+  EXPECT_EQ(grid.Cell(1, 2), "a");
+  grid.SetColCount(4);
+  EXPECT_EQ(grid.Cell(3, 0), "");  // dropped with its column
+  EXPECT_EQ(grid.model()->rowCount(), 5);
+  EXPECT_EQ(grid.model()->columnCount(), 4);
+  EXPECT_EQ(grid.model()->data(grid.model()->index(2, 1)).toString(), "a");
+  EXPECT_EQ(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_EQ(grid.selectionMode(), QAbstractItemView::NoSelection);
+  EXPECT_TRUE(grid.showGrid());
+}
+
+TEST(StringGridTest, WithoutAPaintRoutineCellsShowThePreparedColoursAndText) {
+  TStringGrid grid;
+  grid.SetColCount(3);
+  grid.SetRowCount(3);
+  QImage image(66, 26, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QPainter painter(&image);
+  grid.PaintCell(painter, 0, 0, QRect(0, 0, 33, 25), TGridDrawState{true, false, false});
+  grid.PaintCell(painter, 1, 1, QRect(33, 0, 33, 25), TGridDrawState{false, true, true});
+  painter.end();
+  EXPECT_EQ(image.pixelColor(1, 1), grid.FixedColor());
+  EXPECT_EQ(image.pixelColor(34, 1), grid.palette().color(QPalette::Base));
+}
+
+TEST(StringGridTest, TheWheelOverTheFixedCellsScrollsTheGrid) {
+  TStringGrid grid;
+  grid.resize(300, 200);
+  grid.SetColCount(30);
+  grid.SetRowCount(40);
+  grid.SetFixedCols(1);
+  grid.SetFixedRows(1);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  ASSERT_GT(grid.verticalScrollBar()->maximum(), 0);
+  const QRect fixedCell = grid.CellRect(0, 5);
+  ASSERT_FALSE(fixedCell.isEmpty());
+  QWidget* under = grid.childAt(fixedCell.center());
+  ASSERT_NE(under, nullptr);
+  ASSERT_NE(under, grid.viewport());  // the fixed column lies over the grid's own cells
+  const QPoint at = under->mapFrom(&grid, fixedCell.center());
+  QWheelEvent wheel(at, under->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(under, &wheel);
+  EXPECT_GT(grid.verticalScrollBar()->value(), 0);
+  // The fixed column has followed: its row 5 has moved up with the rest.
+  EXPECT_LT(grid.CellRect(0, 5).top(), fixedCell.top());
+  EXPECT_EQ(grid.CellRect(0, 0).top(), grid.CellRect(1, 0).top());
 }
 
 }  // namespace
