@@ -13,11 +13,14 @@ constexpr std::uint64_t kMinEntryBytes = 8 + 4 + 12;
 void TRecordManager::Add(const TTestRecord& record) {
   auto copy = record.Clone();
   const TDateTime time = Now();
-  FRecords.reserve(FRecords.size() + 1);
-  FTimes.reserve(FTimes.size() + 1);
-  // Both reserved: the two arrays grow together or not at all.
+  // The two arrays grow together or not at all.
   FRecords.push_back(std::move(copy));
-  FTimes.push_back(time);
+  try {
+    FTimes.push_back(time);
+  } catch (...) {
+    FRecords.pop_back();
+    throw;
+  }
   Changed();
 }
 

@@ -20,11 +20,14 @@ void CheckChordIndex(std::int32_t i, std::size_t count) {
 }  // namespace
 
 void TTrainingMenu::AddChord(std::span<const std::int32_t> notes, const std::string& name) {
-  Chords.reserve(Chords.size() + 1);
-  ChordNames.reserve(ChordNames.size() + 1);
-  // Both reserved, so the two arrays grow together or not at all.
+  // The two arrays grow together or not at all.
   Chords.emplace_back(notes.begin(), notes.end());
-  ChordNames.push_back(name);
+  try {
+    ChordNames.push_back(name);
+  } catch (...) {
+    Chords.pop_back();
+    throw;
+  }
 }
 
 std::int32_t TTrainingMenu::ChordCount() const { return static_cast<std::int32_t>(Chords.size()); }

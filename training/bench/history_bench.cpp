@@ -1,8 +1,11 @@
 // Loads and saves a history of 20,000 tests of 30 questions of the default menu, and builds one
-// score table from all of them. Prints the file's size and the peak memory of each step.
+// score table from all of them. Prints the file's size and the peak memory of each step; each
+// step is measured in a fresh process of its own ("--peak load|save|table FILE"), so one step's
+// peak does not hide another's.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,10 +21,18 @@ namespace {
 
 constexpr int kEntries = 20000;
 
+// The resident-set high-water mark of this process image (VmHWM starts afresh at exec, unlike
+// getrusage's ru_maxrss, which Linux carries across it).
 long PeakRssKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+  }
+  std::fclose(status);
+  return kib;
 }
 
 std::string Folder() {
@@ -87,22 +98,52 @@ void BM_BuildScoreTable(benchmark::State& state) {
   state.counters["peak_rss_growth_KiB"] = static_cast<double>(PeakRssKiB() - before);
 }
 
-}  // namespace
-
 BENCHMARK(BM_LoadHistory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveHistory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildScoreTable)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+// One step in a process of its own; prints the process's peak resident memory.
+int MeasurePeak(const std::string& step, const std::string& path) {
   const long start = PeakRssKiB();
+  TRecordManager history;
+  history.LoadFromFile(path);
+  const long loaded = PeakRssKiB();
+  if (step == "save") {
+    history.SaveToFile(path + ".out");
+  } else if (step == "table") {
+    TScoreTable table = NewScoreTable(history.Items(0).Menu()->AnswerCount());
+    for (std::int32_t i = 0; i < history.Count(); ++i) CountRecord(table, history.Items(i));
+    benchmark::DoNotOptimize(TableSum(table));
+  }
+  std::printf("peak memory, %-5s: %6ld KiB (process start %ld KiB, after the load %ld KiB)\n",
+              step.c_str(), PeakRssKiB(), start, loaded);
+  return 0;
+}
+
+void RunPeakStep(const char* step) {
+  const std::string path = HistoryPath();
+  char* const args[] = {const_cast<char*>("/proc/self/exe"), const_cast<char*>("--peak"),
+                        const_cast<char*>(step), const_cast<char*>(path.c_str()), nullptr};
+  pid_t child;
+  if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, args, environ) == 0) {
+    std::fflush(stdout);
+    int status;
+    waitpid(child, &status, 0);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--peak") return MeasurePeak(argv[2], argv[3]);
+  benchmark::Initialize(&argc, argv);
   History();
-  std::printf("history of %d entries: %ju bytes on disk; peak memory %ld KiB (%ld KiB to build)\n",
-              kEntries, static_cast<std::uintmax_t>(std::filesystem::file_size(HistoryPath())),
-              PeakRssKiB(), PeakRssKiB() - start);
+  std::printf("history of %d entries: %ju bytes in records.dat\n", kEntries,
+              static_cast<std::uintmax_t>(std::filesystem::file_size(HistoryPath())));
+  std::fflush(stdout);
+  for (const char* step : {"load", "save", "table"}) RunPeakStep(step);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::filesystem::remove_all(Folder());
-  std::printf("peak memory of the whole run: %ld KiB\n", PeakRssKiB());
   return 0;
 }

@@ -15,7 +15,7 @@ class TTrickleSource : public TByteSource {
   TTrickleSource(TBytes bytes, std::size_t step) : FBytes(std::move(bytes)), FStep(step) {}
   std::size_t ReadSome(void* buf, std::size_t n) override {
     const std::size_t k = std::min({n, FStep, FBytes.size() - FPos});
-    std::memcpy(buf, FBytes.data() + FPos, k);
+    if (k > 0) std::memcpy(buf, FBytes.data() + FPos, k);
     FPos += k;
     return k;
   }
