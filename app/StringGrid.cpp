@@ -215,13 +215,17 @@ int TStringGrid::FixedRows() const { return FFixedRows; }
 void TStringGrid::SetFixedCols(int count) {
   FFixedCols = std::max(count, 0);
   LayoutFixedViews();
-  viewport()->update();
+  // Cells change between the fixed and the scrolling style: every view paints afresh.
+  for (QTableView* view : {static_cast<QTableView*>(this), FLeft, FTop, FCorner})
+    view->viewport()->update();
 }
 
 void TStringGrid::SetFixedRows(int count) {
   FFixedRows = std::max(count, 0);
   LayoutFixedViews();
-  viewport()->update();
+  // Cells change between the fixed and the scrolling style: every view paints afresh.
+  for (QTableView* view : {static_cast<QTableView*>(this), FLeft, FTop, FCorner})
+    view->viewport()->update();
 }
 
 void TStringGrid::SetDefaultColWidth(int width) {
