@@ -196,9 +196,14 @@ std::vector<std::string> SummaryLines(const TTrainingMenu& menu, const TScoreTab
   const std::string ofAnswer = Cp932FromUtf8("の正答率: ");
   lines.push_back(overall + FormatFixed2(static_cast<long double>(trace * 100) / total, separator) +
                   "%");
+  const std::vector<std::string> names = menu.AnswerNames();
+  if (names.size() < table.size()) {
+    throw ERangeError("メニューの答えの数 (" + std::to_string(names.size()) +
+                      ") が表の行の数より少ないです");
+  }
   for (std::int32_t i = 0; i < static_cast<std::int32_t>(table.size()); ++i) {
     const auto t = Terms(table, i);
-    lines.push_back(menu.AnswerName(i) + ofAnswer +
+    lines.push_back(names[static_cast<std::size_t>(i)] + ofAnswer +
                     FormatFixed2(SafeRatio(t.D, t.R) * 100.0L, separator) + "%");
   }
   return lines;

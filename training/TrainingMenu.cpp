@@ -73,6 +73,15 @@ std::vector<std::int32_t> TTrainingMenu::AnswersOfChords() const {
   return DeriveAnswers(Chords.size(), nullptr);
 }
 
+std::vector<std::string> TTrainingMenu::AnswerNames() const {
+  std::vector<std::int32_t> firsts;
+  DeriveAnswers(Chords.size(), &firsts);
+  std::vector<std::string> names;
+  names.reserve(firsts.size());
+  for (const std::int32_t f : firsts) names.push_back(ChordNames[static_cast<std::size_t>(f)]);
+  return names;
+}
+
 std::int32_t TTrainingMenu::AnswerCount() const {
   std::vector<std::int32_t> firsts;
   DeriveAnswers(Chords.size(), &firsts);

@@ -32,6 +32,8 @@ class TTrainingMenu {
   TChord PickChordOfAnswer(std::int32_t a, std::int32_t r) const;
   // AnswerOf of every chord at once, in chord order: one walk instead of one per chord.
   std::vector<std::int32_t> AnswersOfChords() const;
+  // AnswerName of every answer at once, in answer order.
+  std::vector<std::string> AnswerNames() const;
 
   bool SameAs(const TTrainingMenu& other) const;
   // A deep copy made through the stream form.

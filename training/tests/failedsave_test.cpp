@@ -110,7 +110,7 @@ TEST(ZlibWriterTest, SinkFailingMidwayPassesTheErrorOn) {
   }
 }
 
-TEST_F(FailedSaveTest, DiskFullingMidwayKeepsTheOldFile) {
+TEST_F(FailedSaveTest, WriteFailingMidwayKeepsTheOldFile) {
   // How big the new file would be, so one limit falls in its middle.
   TTempDir other;
   BigHistory().SaveToFile(other.File("records.dat"));

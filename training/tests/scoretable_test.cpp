@@ -228,3 +228,9 @@ TEST(FormatPercentTest, HalvesToEven) {
       {2.0L / 3.0L, "67%"}, {0.5L, "50%"},   {1.0L, "100%"},  {0.0L, "0%"}};
   for (const auto& [ratio, text] : cases) EXPECT_EQ(FormatPercent(ratio), text) << (double)ratio;
 }
+
+TEST(ScoreTableTest, SummaryNeedsAnAnswerPerRow) {
+  const auto menu = MenuOfAnswers({"A"}, 1);
+  const TScoreTable t{{1, 0}, {0, 1}};
+  EXPECT_THROW(SummaryLines(menu, t, "."), ERangeError);
+}

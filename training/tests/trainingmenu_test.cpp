@@ -86,6 +86,7 @@ TEST(TrainingMenuTest, WidthVariantsAreTwoAnswers) {
   EXPECT_EQ(m.AnswerCount(), 2);
   EXPECT_EQ(m.AnswersOfChords(), (std::vector<std::int32_t>{0, 1, 1}));
   EXPECT_EQ(m.AnswerName(1), Sj("Ｃ４"));
+  EXPECT_EQ(m.AnswerNames(), (std::vector<std::string>{"C4", Sj("Ｃ４")}));
 }
 
 TEST(TrainingMenuTest, AnswersFollowTheCurrentChords) {
