@@ -100,7 +100,7 @@ long double SafeRatio(long double numerator, long double denominator) {
 std::string FormatFixed2(long double value, const std::string& decimalSeparator) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-  // 18 significant digits: "d.ddddddddddddddddde±x".
+  // The magnitude to 18 significant digits, "d.ddddddddddddddddde+x".
   char text[64];
   std::snprintf(text, sizeof text, "%.17Le", std::fabs(value));
   std::string digits;
@@ -109,46 +109,29 @@ std::string FormatFixed2(long double value, const std::string& decimalSeparator)
     if (*p >= '0' && *p <= '9') digits += *p;
   }
   const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
-  // Digits before the decimal point: value = 0.<digits> * 10^point.
-  int point = exponent + 1;
-  // Keep the digits through the second decimal and round half up at the third.
-  const int keep = point + 2;
-  if (keep < 0) {
-    digits = "0";
-    point = 1;
-  } else {
-    const bool up =
-        keep < static_cast<int>(digits.size()) && digits[static_cast<std::size_t>(keep)] >= '5';
-    if (keep < static_cast<int>(digits.size())) digits.resize(static_cast<std::size_t>(keep));
-    while (static_cast<int>(digits.size()) < keep) digits += '0';
-    if (up) {
-      int i = keep - 1;
-      for (; i >= 0; --i) {
-        if (digits[static_cast<std::size_t>(i)] == '9') {
-          digits[static_cast<std::size_t>(i)] = '0';
-        } else {
-          ++digits[static_cast<std::size_t>(i)];
-          break;
-        }
-      }
-      if (i < 0) {
-        digits.insert(digits.begin(), '1');
-        ++point;
-      }
-    }
-    if (digits.empty()) digits = "0";  // value below 0.005 rounded down
+  // The magnitude in hundredths has exponent + 3 integral digits; the digit after them decides
+  // the rounding, half up.
+  const int keep = exponent + 3;
+  std::string hundredths;
+  if (keep > 0) {
+    hundredths = digits.substr(0, static_cast<std::size_t>(std::min(keep, 18)));
+    hundredths.resize(static_cast<std::size_t>(keep), '0');
   }
-  // Now digits holds point integral digits (maybe none) and two decimals.
-  const int decimalsStart = static_cast<int>(digits.size()) - 2;
-  std::string integral =
-      decimalsStart > 0 ? digits.substr(0, static_cast<std::size_t>(decimalsStart)) : "";
-  std::string decimals = decimalsStart >= 0
-                             ? digits.substr(static_cast<std::size_t>(decimalsStart))
-                             : std::string(static_cast<std::size_t>(-decimalsStart), '0') + digits;
-  const auto nonZero = integral.find_first_not_of('0');
-  integral = nonZero == std::string::npos ? "0" : integral.substr(nonZero);
-  const bool zero = integral == "0" && decimals == "00";
-  return (value < 0 && !zero ? "-" : "") + integral + decimalSeparator + decimals;
+  if (keep >= 0 && keep < 18 && digits[static_cast<std::size_t>(keep)] >= '5') {
+    auto it = hundredths.rbegin();
+    for (; it != hundredths.rend() && *it == '9'; ++it) *it = '0';
+    if (it == hundredths.rend()) {
+      hundredths.insert(hundredths.begin(), '1');
+    } else {
+      ++*it;
+    }
+  }
+  hundredths.erase(0, std::min(hundredths.find_first_not_of('0'), hundredths.size()));
+  const bool zero = hundredths.empty();
+  if (hundredths.size() < 3) hundredths.insert(0, 3 - hundredths.size(), '0');
+  const std::size_t split = hundredths.size() - 2;
+  return (value < 0 && !zero ? "-" : "") + hundredths.substr(0, split) + decimalSeparator +
+         hundredths.substr(split);
 }
 
 std::string FormatPercent(long double ratio) {
