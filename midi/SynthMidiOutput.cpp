@@ -156,6 +156,7 @@ bool TSynthMidiOutput::OpenPort(std::int32_t index) {
     session->Worker.join();
   } else {
     session->Worker.detach();  // it frees the engine when the sound server answers at last
+    FLeftBehind.push_back(session);
   }
   ReportOpenFailure(reason);
   return false;
@@ -170,7 +171,20 @@ void TSynthMidiOutput::ClosePort() {
     session->Worker.join();
   } else {
     session->Worker.detach();
+    FLeftBehind.push_back(session);
   }
+}
+
+std::size_t TSynthMidiOutput::UnfinishedWorkers() {
+  std::erase_if(FLeftBehind, [](const std::weak_ptr<TSession>& left) { return left.expired(); });
+  std::size_t unfinished = 0;
+  for (const auto& left : FLeftBehind) {
+    if (auto session = left.lock()) {
+      std::lock_guard<std::mutex> lock(session->Lock);
+      if (!session->Finished) ++unfinished;
+    }
+  }
+  return unfinished;
 }
 
 void TSynthMidiOutput::Send(std::uint32_t message) {

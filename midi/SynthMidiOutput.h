@@ -31,9 +31,13 @@ class TSynthMidiOutput final : public TMidiOutput {
   // For tests and the benchmark: the running engine (null while closed) and the audio state.
   TSynthEngine* Engine();
   bool AudioRunning();
+  // Workers this port stopped waiting for (an open or close that outlasted the timeout) and
+  // that have not finished yet.
+  std::size_t UnfinishedWorkers();
 
  private:
   struct TSession;
   TSynthOptions FOptions;
   std::shared_ptr<TSession> FSession;  // the open synthesizer, shared with its worker
+  std::vector<std::weak_ptr<TSession>> FLeftBehind;
 };

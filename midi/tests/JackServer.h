@@ -40,6 +40,9 @@ class TChildProcess {
   TChildProcess& operator=(const TChildProcess&) = delete;
 
   bool Started() const { return FPid > 0; }
+  void Signal(int signal) {
+    if (FPid > 0) kill(FPid, signal);
+  }
   bool Running() {
     if (FPid <= 0) return false;
     int status;
@@ -92,6 +95,7 @@ class TPrivateJackServer {
   ~TPrivateJackServer() {
     // In synchronous mode the server waits seconds for clients that already went, and would
     // hold up a clean goodbye; nothing of it is needed any more.
+    Continue();
     FServer->Stop(std::chrono::milliseconds(500));
     if (FClient) jack_client_close(FClient);
     // A server that had to be killed leaves its shared memory files behind.
@@ -105,6 +109,9 @@ class TPrivateJackServer {
   TPrivateJackServer& operator=(const TPrivateJackServer&) = delete;
 
   bool Ready() const { return FClient != nullptr; }
+  // A hung server: it stops answering until Continue.
+  void Freeze() { FServer->Signal(SIGSTOP); }
+  void Continue() { FServer->Signal(SIGCONT); }
   const std::string& Name() const { return FName; }
 
   // Waits until a port of that full name exists.

@@ -20,6 +20,11 @@ const TPackCase kPackCases[] = {
     {2, kNoteOnStatus, 128, 255, {0x92, 0x00, 0x00, 0x00}},
 };
 
+void PrintTo(const TPackCase& c, std::ostream* out) {
+  *out << "channel " << int(c.Channel) << " status " << int(c.Status) << " data " << int(c.Data1)
+       << " " << int(c.Data2);
+}
+
 class Packing : public ::testing::TestWithParam<TPackCase> {};
 
 TEST_P(Packing, GivesTheFourBytes) {

@@ -71,6 +71,8 @@ const TSenderCase kCases[] = {
      {{1005, B}, {1007, C}, {1010, A}}},
 };
 
+void PrintTo(const TSenderCase& c, std::ostream* out) { *out << c.Name; }
+
 class SenderPasses : public TMidiFixture, public ::testing::WithParamInterface<TSenderCase> {};
 
 TEST_P(SenderPasses, SendTimesMatchTheTable) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "JackServer.h"
 #include "SynthMidiOutput.h"
 #include "uMidi.h"
 
@@ -51,6 +52,8 @@ const TFailCase kFailCases[] = {
      {{"audio.alsa.device", "tonfalo_no_such_device"}},
      "音声出力を開けません（nosuchdriver, alsa）"},
 };
+
+void PrintTo(const TFailCase& c, std::ostream* out) { *out << c.Name; }
 
 class SynthOpenFails : public ::testing::TestWithParam<TFailCase> {};
 
@@ -129,6 +132,39 @@ TEST_F(SynthStream, ReopeningGivesAFreshSynthesizer) {
   synth.ClosePort();
   EXPECT_EQ(synth.Engine(), nullptr);
   synth.Send(0x00643C90u);  // closed: nothing happens
+}
+
+}  // namespace
+
+namespace {
+
+// A sound server that stops answering: the open gives up after its timeout and the worker left
+// behind frees everything once the server answers again.
+TEST(SynthHungServer, TheOpenGivesUpAfterTheTimeoutAndTheWorkerCleansUpLater) {
+  char pattern[] = "/tmp/tonfalo-hung-XXXXXX";
+  const std::string folder = mkdtemp(pattern);
+  {
+    TPrivateJackServer server(folder + "/jackd.log");
+    ASSERT_TRUE(server.Ready());
+    TSynthOptions options;
+    options.SoundFont = kSoundFont;
+    options.AudioDrivers = {"jack"};
+    options.OpenTimeout = std::chrono::milliseconds(300);
+    TSynthMidiOutput synth(options);
+    server.Freeze();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(synth.OpenPort(0));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(synth.UnfinishedWorkers(), 1u);  // still stuck with the server: not waited for
+    EXPECT_EQ(synth.Engine(), nullptr);
+    EXPECT_EQ(LineCount(errors), 1u) << errors;
+    EXPECT_NE(errors.find("音声出力の準備が 300 ms 以内に終わりませんでした"), std::string::npos)
+        << errors;
+    server.Continue();
+    EXPECT_TRUE(
+        Eventually([&] { return synth.UnfinishedWorkers() == 0; }, std::chrono::seconds(60)));
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

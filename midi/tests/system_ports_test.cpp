@@ -52,6 +52,8 @@ const TNameCase kNameCases[] = {
      "a2j:Midi Through [14] (playback): Midi Through Port-0 14:0"},  // JACK names stay whole
 };
 
+void PrintTo(const TNameCase& c, std::ostream* out) { *out << c.Raw; }
+
 class PortNames : public ::testing::TestWithParam<TNameCase> {};
 
 TEST_P(PortNames, AlsaClientAndPortNumbersAreRemoved) {
