@@ -3,13 +3,39 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <new>
 
 #include "Errors.h"
 #include "MenuManager.h"
 #include "Random.h"
 #include "RecordManager.h"
 #include "TestSupport.h"
+
+// Every operator new of this program goes through here, so a test can see the largest single
+// allocation a load made.
+namespace {
+std::atomic<std::size_t> gLargestAllocation{0};
+}  // namespace
+
+// The replacements pair malloc with free by design; GCC cannot see that through inlining.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+  std::size_t seen = gLargestAllocation.load();
+  while (n > seen && !gLargestAllocation.compare_exchange_weak(seen, n)) {
+  }
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -270,6 +296,31 @@ INSTANTIATE_TEST_SUITE_P(
                           .Bytes(),
                       "和音の名前の長さ (99999)"}),
     [](const auto& info) { return std::string(info.param.Case); });
+
+TEST_P(HostileCountTest, AllocatesNothingOfTheClaimedSize) {
+  const auto& p = GetParam();
+  const std::string path = Path(p.Records ? "records.dat" : "menus.dat");
+  WritePayload(path, p.Payload);
+  gLargestAllocation = 0;
+  try {
+    if (p.Records) {
+      TRecordManager().LoadFromFile(path);
+    } else {
+      TMenuManager().LoadFromFile(path);
+    }
+  } catch (const std::exception&) {
+  }
+  // The reader's own buffers are 64 KiB; nothing near a claimed count may be asked for.
+  EXPECT_LE(gLargestAllocation.load(), std::size_t{256 * 1024});
+}
+
+TEST_F(DamagedFileTest, TwoBillionEntriesAllocateNothingOfTheirSize) {
+  const std::string path = Path("records.dat");
+  WriteFileBytes(path, Compress(TPayload().I32(2000000000).I32(0).I32(0).Bytes()));
+  gLargestAllocation = 0;
+  EXPECT_THROW(TRecordManager().LoadFromFile(path), EReadError);
+  EXPECT_LE(gLargestAllocation.load(), std::size_t{256 * 1024});
+}
 
 TEST_F(DamagedFileTest, MenuFileThatIsAFolderCannotBeOpened) {
   const std::string path = Path("menus.dat");
