@@ -48,21 +48,23 @@ TForm1::TForm1(const QString& folder, TMidiOutputFactory ports, TErrorReporter r
 }
 
 TForm1::~TForm1() {
-  FormDestroy();
-
-  // From here on no handler runs: the controls are about to go, and the objects with them.
+  // From here on no handler runs, also while a failed save is being reported: a test still
+  // running is dropped, and the controls and objects are about to go.
   FClosing = true;
-  ListBox2->removeEventFilter(this);
-  ListBox2->viewport()->removeEventFilter(this);
-  for (QObject* child : findChildren<QObject*>())
-    QObject::disconnect(child, nullptr, this, nullptr);
   for (TTimer* timer : {Timer1, Timer2, Timer3, Timer4}) {
     timer->SetEnabled(false);
     timer->OnTimer = nullptr;
   }
+  FTestChordAlarm.reset();
+
+  FormDestroy();
+
+  ListBox2->removeEventFilter(this);
+  ListBox2->viewport()->removeEventFilter(this);
+  for (QObject* child : findChildren<QObject*>())
+    QObject::disconnect(child, nullptr, this, nullptr);
   PageControl1->OnChanging = nullptr;
   StringGrid1->OnDrawCell = nullptr;
-  FTestChordAlarm.reset();
 
   // The owned objects, the most recently created first.
   const QList<QPushButton*> buttons =

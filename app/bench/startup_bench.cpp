@@ -1,0 +1,204 @@
+// Start-up time, idle cost and memory of the built program, measured from outside on an X
+// display (run under xvfb-run): the program is copied to a temporary folder, started there, and
+// the time from the start to the map of its window is taken from the X server's MapNotify.
+// Then, with the window open and nothing running, its CPU share, its wake-ups (context
+// switches of all its threads) and its resident memory are read from /proc.
+//
+//   xvfb-run -a ./startup_bench [runs]
+
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Cp932.h"
+
+extern char** environ;
+
+namespace {
+
+double NowMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// User plus system CPU time of a process, in clock ticks.
+long long CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoll(field);
+    if (i == 15) stime = std::stoll(field);
+  }
+  return utime + stime;
+}
+
+// Context switches of all threads: every wake-up of a sleeping thread is one.
+long long ContextSwitches(pid_t pid) {
+  long long total = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  if (DIR* dir = opendir(tasks.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      std::ifstream status(tasks + "/" + entry->d_name + "/status");
+      std::string line;
+      while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+            line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+          total += std::stoll(line.substr(line.find(':') + 1));
+    }
+    closedir(dir);
+  }
+  return total;
+}
+
+long long ResidentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+  return -1;
+}
+
+struct TRun {
+  double StartMs = -1;
+};
+
+// Starts the program and waits for the first map of a top-level window; the child keeps
+// running. Returns the milliseconds from the spawn to the map, or -1.
+double StartAndWaitForMap(const std::string& program, pid_t& child) {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(connection)) return -1;
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(connection, screen->root, XCB_CW_EVENT_MASK, &mask);
+  xcb_flush(connection);
+
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  const double start = NowMs();
+  if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    xcb_disconnect(connection);
+    return -1;
+  }
+  double mapped = -1;
+  pollfd fd{xcb_get_file_descriptor(connection), POLLIN, 0};
+  while (mapped < 0 && NowMs() - start < 20000) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+      if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) mapped = NowMs() - start;
+      free(event);
+      if (mapped >= 0) break;
+    }
+    if (mapped < 0) poll(&fd, 1, 50);
+  }
+  xcb_disconnect(connection);
+  return mapped;
+}
+
+void Stop(pid_t child) {
+  kill(child, SIGTERM);
+  int status = 0;
+  waitpid(child, &status, 0);
+}
+
+struct TIdle {
+  double CpuPercent;
+  double WakeupsPerSecond;
+  double ResidentMiB;
+};
+
+TIdle MeasureIdle(pid_t child, double seconds) {
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // start-up settles
+  const long long cpu0 = CpuTicks(child);
+  const long long switches0 = ContextSwitches(child);
+  const double t0 = NowMs();
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  const double elapsed = (NowMs() - t0) / 1000.0;
+  const long long cpu1 = CpuTicks(child);
+  const long long switches1 = ContextSwitches(child);
+  const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+  return {100.0 * static_cast<double>(cpu1 - cpu0) / ticks / elapsed,
+          static_cast<double>(switches1 - switches0) / elapsed,
+          static_cast<double>(ResidentKiB(child)) / 1024.0};
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    std::fprintf(stderr, "No X display: run under xvfb-run -a\n");
+    return 1;
+  }
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  QTemporaryDir folder;
+  QTemporaryDir runtime;
+  if (!folder.isValid() || !runtime.isValid()) return 1;
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+  const QString program = QDir(folder.path()).filePath("tonfalo");
+  if (!QFile::copy(QStringLiteral(TONFALO_EXE), program)) {
+    std::fprintf(stderr, "Cannot copy %s\n", TONFALO_EXE);
+    return 1;
+  }
+  const std::string exe = QFile::encodeName(program).toStdString();
+  auto writeConfig = [&](const std::string& utf8) {
+    QFile config(QDir(folder.path()).filePath("config.ini"));
+    config.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    config.write(QByteArray::fromStdString(Cp932FromUtf8(utf8)));
+  };
+
+  // Start-up with the built-in synthesizer saved as the device: it is opened and plays the
+  // test chord during start-up.
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    writeConfig("[a]\r\ndev=内蔵シンセサイザー\r\ncanning=1\r\n");
+    pid_t child = 0;
+    const double ms = StartAndWaitForMap(exe, child);
+    if (i == runs - 1) {
+      const TIdle idle = MeasureIdle(child, 10);
+      std::printf("idle, built-in synthesizer open: %.3f %% CPU, %.1f wake-ups/s, %.1f MiB RSS\n",
+                  idle.CpuPercent, idle.WakeupsPerSecond, idle.ResidentMiB);
+    }
+    Stop(child);
+    if (ms < 0) {
+      std::fprintf(stderr, "run %d: no window within 20 s\n", i);
+      return 1;
+    }
+    times.push_back(ms);
+  }
+  std::sort(times.begin(), times.end());
+  std::printf(
+      "start-up to window mapped, built-in synthesizer saved (%d runs): median %.1f ms, "
+      "min %.1f ms, max %.1f ms\n",
+      runs, times[times.size() / 2], times.front(), times.back());
+
+  // Idle with no device open.
+  writeConfig("[a]\r\ncanning=1\r\n");
+  pid_t child = 0;
+  const double ms = StartAndWaitForMap(exe, child);
+  const TIdle idle = MeasureIdle(child, 10);
+  Stop(child);
+  std::printf("start-up without a device: %.1f ms\n", ms);
+  std::printf("idle, no device open: %.3f %% CPU, %.1f wake-ups/s, %.1f MiB RSS\n", idle.CpuPercent,
+              idle.WakeupsPerSecond, idle.ResidentMiB);
+  return 0;
+}
