@@ -2,6 +2,7 @@
 // The menu editor's text form of a menu: one chord line "60, 64, 67 : ドミソ4" per chord.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 

@@ -79,6 +79,10 @@ TEST_F(ChordListTabTest, InversionsAreAppended) {
   const QStringList twice = LinesOf("Memo5");
   ASSERT_EQ(twice.size(), 101);
   EXPECT_EQ(twice.mid(51), lines.mid(1));
+  // Into an empty memo the list starts on its first line.
+  Find<QPlainTextEdit>("Memo5")->clear();
+  Press("Button10");
+  EXPECT_EQ(LinesOf("Memo5"), lines.mid(1));
 }
 
 TEST_F(ChordListTabTest, MajorChordsBetweenTypedLimits) {
