@@ -371,6 +371,13 @@ TEST_F(ResultsTest, ShiftAndControlKeysSelectRanges) {
   QTest::keyClick(History(), Qt::Key_Space, Qt::ControlModifier);
   ASSERT_EQ(History()->selectedItems().size(), 2);
   EXPECT_EQ(Grid()->Cell(3, 4), "4");
+  // A click, then a Shift+click: the range between them.
+  ClickLine(History(), 2);
+  EXPECT_EQ(Grid()->Cell(3, 4), "2");
+  QTest::mouseClick(History()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                    History()->visualItemRect(History()->item(1)).center());
+  ASSERT_EQ(History()->selectedItems().size(), 2);
+  EXPECT_EQ(Grid()->Cell(3, 4), "4");
 }
 
 TEST_F(ResultsTest, DefaultMenuGivesAnEightByNineGridWithSixRightAnswerCells) {
