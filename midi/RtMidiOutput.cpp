@@ -1,10 +1,10 @@
 #include "RtMidiOutput.h"
 
+#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
 #include <cstdlib>
 #include <iostream>
-#include <regex>
 #include <sstream>
 
 #include "MidiWire.h"
@@ -35,12 +35,30 @@ class TQuietCerr {
   std::streambuf* FSaved;
 };
 
+// RtMidi's JACK output makes a new buffer on every failed attempt to reach the server and keeps
+// only the last, so without a server it is not even asked.
+bool JackServerAnswers() {
+  jack_client_t* client = jack_client_open(kClientName, JackNoStartServer, nullptr);
+  if (!client) return false;
+  jack_client_close(client);
+  return true;
+}
+
 }  // namespace
 
 std::string ListedPortName(const std::string& rawName, bool alsa) {
   if (!alsa) return rawName;
-  static const std::regex kClientPort(R"(\s+\d+:\d+$)");
-  return std::regex_replace(rawName, kClientPort, "");
+  // From the end: digits, ':', digits, then the blank before them.
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t end = rawName.size();
+  std::size_t i = end;
+  while (i > 0 && isDigit(rawName[i - 1])) --i;
+  if (i == end || i == 0 || rawName[i - 1] != ':') return rawName;
+  end = --i;
+  while (i > 0 && isDigit(rawName[i - 1])) --i;
+  if (i == end || i == 0 || (rawName[i - 1] != ' ' && rawName[i - 1] != '\t')) return rawName;
+  while (i > 0 && (rawName[i - 1] == ' ' || rawName[i - 1] == '\t')) --i;
+  return rawName.substr(0, i);
 }
 
 struct TRtMidiOutput::TApi {
@@ -55,6 +73,7 @@ TRtMidiOutput::TRtMidiOutput() {
   RtMidi::getCompiledApi(compiled);
   for (RtMidi::Api kind : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {
     if (std::find(compiled.begin(), compiled.end(), kind) == compiled.end()) continue;
+    if (kind == RtMidi::UNIX_JACK && !JackServerAnswers()) continue;
     auto api = std::make_unique<TApi>();
     api->Kind = kind;
     std::vector<std::string> rawNames;

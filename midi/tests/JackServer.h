@@ -93,25 +93,37 @@ class TPrivateJackServer {
     }
   }
   ~TPrivateJackServer() {
-    // In synchronous mode the server waits seconds for clients that already went, and would
-    // hold up a clean goodbye; nothing of it is needed any more.
+    Stop();
+    unsetenv("JACK_DEFAULT_SERVER");
+  }
+
+  // Stops the server (before its clients: a server in synchronous mode waits seconds for a
+  // client that is gone, and one that is killed then stays in JACK's registry of servers).
+  void Stop() {
+    if (!FServer) return;
     Continue();
-    FServer->Stop(std::chrono::milliseconds(500));
+    FServer->Stop();
+    FServer.reset();
     if (FClient) jack_client_close(FClient);
-    // A server that had to be killed leaves its shared memory files behind.
+    FClient = nullptr;
+    // Semaphores of clients that never said goodbye.
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error))
       if (entry.path().filename().string().find(FName) != std::string::npos)
         std::filesystem::remove(entry.path(), error);
-    unsetenv("JACK_DEFAULT_SERVER");
   }
+
   TPrivateJackServer(const TPrivateJackServer&) = delete;
   TPrivateJackServer& operator=(const TPrivateJackServer&) = delete;
 
   bool Ready() const { return FClient != nullptr; }
   // A hung server: it stops answering until Continue.
-  void Freeze() { FServer->Signal(SIGSTOP); }
-  void Continue() { FServer->Signal(SIGCONT); }
+  void Freeze() {
+    if (FServer) FServer->Signal(SIGSTOP);
+  }
+  void Continue() {
+    if (FServer) FServer->Signal(SIGCONT);
+  }
   const std::string& Name() const { return FName; }
 
   // Waits until a port of that full name exists.

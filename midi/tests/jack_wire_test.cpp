@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "JackServer.h"
@@ -17,20 +17,25 @@ struct TDumped {
   std::vector<int> Bytes;
 };
 
+bool IsHexByte(const std::string& word) {
+  return word.size() == 2 && std::isxdigit(static_cast<unsigned char>(word[0])) &&
+         std::isxdigit(static_cast<unsigned char>(word[1]));
+}
+
 // jack_midi_dump -a prints " <frame>: <hex bytes> <description>" per message.
 std::vector<TDumped> ReadDump(const std::string& file) {
   std::ifstream in(file);
   std::vector<TDumped> messages;
   std::string line;
-  static const std::regex kLine(R"(^\s*(\d+):((?:\s[0-9a-f]{2})+)(?:\s|$))");
   while (std::getline(in, line)) {
-    std::smatch match;
-    if (!std::regex_search(line, match, kLine)) continue;
-    TDumped message{std::stol(match[1]), {}};
-    std::istringstream bytes(match[2]);
-    std::string hex;
-    while (bytes >> hex) message.Bytes.push_back(std::stoi(hex, nullptr, 16));
-    messages.push_back(message);
+    std::istringstream words(line);
+    std::string frame, word;
+    if (!(words >> frame) || frame.size() < 2 || frame.back() != ':') continue;
+    frame.pop_back();
+    if (frame.find_first_not_of("0123456789") != std::string::npos) continue;
+    TDumped message{std::stol(frame), {}};
+    while (words >> word && IsHexByte(word)) message.Bytes.push_back(std::stoi(word, nullptr, 16));
+    if (!message.Bytes.empty()) messages.push_back(message);
   }
   return messages;
 }
@@ -75,6 +80,7 @@ TEST_F(JackWire, TheConsumerReceivesTheProgramChangeAndTheChordInOrder) {
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
   }  // closing waits until JACK has taken the last message
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  server.Stop();
   consumer->Stop();
 
   const std::vector<TDumped> dumped = ReadDump(dumpFile);
