@@ -100,6 +100,23 @@ TEST(MenuNumbers, ManyInterleavedMenus) {
   for (int i = 0; i < 60; ++i) EXPECT_EQ(numbers[i], 12 - i % 12) << i;
 }
 
+TEST(MenuNumbers, ManyMenusDifferingOnlyInTheirNotes) {
+  std::vector<std::unique_ptr<TTrainingMenu>> menus;
+  for (int m = 0; m < 50; ++m) {
+    auto menu = TwoAnswerMenu();
+    menu->AddChord(std::vector<std::int32_t>{m}, Cp932FromUtf8("ドミソ4"));
+    menus.push_back(std::move(menu));
+  }
+  TRecordManager records;
+  // Entry i uses menu (i * 7) % 50; the newest 50 entries name every menu once.
+  for (int i = 0; i < 500; ++i) records.Add(MakeRecord(*menus[(i * 7) % 50], {{0, 0}}));
+  const auto numbers = MenuNumbers(records);
+  ASSERT_EQ(numbers.size(), 500u);
+  std::vector<std::int32_t> numberOfMenu(50, 0);
+  for (int i = 499; i >= 450; --i) numberOfMenu[(i * 7) % 50] = 500 - i;
+  for (int i = 0; i < 500; ++i) EXPECT_EQ(numbers[i], numberOfMenu[(i * 7) % 50]) << i;
+}
+
 TEST(MapAnswers, AgreesWithTheMenusOwnAnswers) {
   TTrainingMenu menu;
   for (const char* name : {"C4", "ドミソ4", "c4", "Ｃ４", "ドミソ4", "ｃ４", "D"})
