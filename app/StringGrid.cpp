@@ -124,6 +124,16 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableView(parent) {
           &QScrollBar::setValue);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, FLeft->verticalScrollBar(),
           &QScrollBar::setValue);
+  // Should a fixed view scroll by itself all the same, the grid follows it or it goes back.
+  connect(FTop->horizontalScrollBar(), &QScrollBar::valueChanged, horizontalScrollBar(),
+          &QScrollBar::setValue);
+  connect(FLeft->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(),
+          &QScrollBar::setValue);
+  for (QScrollBar* pinned : {FTop->verticalScrollBar(), FLeft->horizontalScrollBar(),
+                             FCorner->horizontalScrollBar(), FCorner->verticalScrollBar()})
+    connect(pinned, &QScrollBar::valueChanged, pinned, [pinned](int value) {
+      if (value != 0) pinned->setValue(0);
+    });
   connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { LayoutFixedViews(); });
   connect(verticalHeader(), &QHeaderView::sectionResized, this, [this] { LayoutFixedViews(); });
   connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
@@ -144,6 +154,7 @@ QTableView* TStringGrid::NewFixedView() {
   view->setItemDelegate(itemDelegate());
   view->setFrameShape(QFrame::NoFrame);
   view->setFocusPolicy(Qt::NoFocus);
+  view->setAutoScroll(false);  // a click on a cell cut off at an edge must not scroll it alone
   view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view->viewport()->installEventFilter(this);

@@ -530,4 +530,33 @@ TEST(StringGridTest, TheWheelOverTheFixedCellsScrollsTheGrid) {
   EXPECT_EQ(grid.CellRect(0, 0).top(), grid.CellRect(1, 0).top());
 }
 
+TEST(StringGridTest, AClickOnACutOffFixedCellKeepsTheViewsTogether) {
+  TStringGrid grid;
+  grid.resize(300, 200);
+  grid.SetColCount(30);
+  grid.SetRowCount(40);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  // The last column in sight is cut off at the right edge, in the fixed row as everywhere.
+  int cut = 1;
+  while (grid.CellRect(cut + 1, 0).width() > 0) ++cut;
+  ASSERT_LT(grid.CellRect(cut, 0).width(), grid.DefaultColWidth());
+  QWidget* top = grid.childAt(grid.CellRect(cut, 0).center());
+  ASSERT_NE(top, nullptr);
+  ASSERT_NE(top, grid.viewport());
+  QTest::mouseClick(top, Qt::LeftButton, {}, top->mapFrom(&grid, grid.CellRect(cut, 0).center()));
+  QWidget* left = grid.childAt(grid.CellRect(0, 7).center());
+  QTest::mouseClick(left, Qt::LeftButton, {}, left->mapFrom(&grid, grid.CellRect(0, 7).center()));
+  for (int c = 1; c <= cut; ++c) {
+    if (!grid.CellRect(c, 3).isEmpty()) {
+      EXPECT_EQ(grid.CellRect(c, 0).left(), grid.CellRect(c, 3).left()) << c;
+    }
+  }
+  for (int r = 1; r < 8; ++r) {
+    if (!grid.CellRect(3, r).isEmpty()) {
+      EXPECT_EQ(grid.CellRect(0, r).top(), grid.CellRect(3, r).top()) << r;
+    }
+  }
+}
+
 }  // namespace
