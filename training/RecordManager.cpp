@@ -12,7 +12,7 @@ constexpr std::uint64_t kMinEntryBytes = 8 + 4 + 12;
 
 void TRecordManager::Add(const TTestRecord& record) {
   auto copy = record.Clone();
-  const TDateTime time = Now();
+  const TDateTime time = Clock ? Clock() : Now();
   // The two arrays grow together or not at all.
   FRecords.push_back(std::move(copy));
   try {

@@ -18,6 +18,8 @@ class TRecordManager {
 
   // Fired after every Add and at the end of a successful load.
   TChangeEvent OnChange;
+  // The clock Add stamps entries with: the local clock, or a fixed one in tests.
+  std::function<TDateTime()> Clock = Now;
 
   // Appends a deep copy of the record with the current local time, then notifies.
   void Add(const TTestRecord& record);

@@ -110,6 +110,12 @@ TEST_F(RecordManagerTest, AddKeepsItsOwnCopyAndTheCurrentTime) {
   EXPECT_LE(History.TimeOf(0), after);
 }
 
+TEST_F(RecordManagerTest, AddReadsTheClockItIsGiven) {
+  History.Clock = [] { return 40180.5; };
+  History.Add(*Finished(9));
+  EXPECT_EQ(History.TimeOf(0), 40180.5);
+}
+
 TEST_F(RecordManagerTest, ClearDoesNotNotify) {
   History.Add(*Finished(1));
   Counts.clear();
