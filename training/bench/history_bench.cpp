@@ -69,33 +69,27 @@ TRecordManager& History() {
 void BM_SaveHistory(benchmark::State& state) {
   const TRecordManager& history = History();
   const std::string path = Folder() + "/saved.dat";
-  const long before = PeakRssKiB();
   for (auto _ : state) history.SaveToFile(path);
   state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path));
-  state.counters["peak_rss_growth_KiB"] = static_cast<double>(PeakRssKiB() - before);
 }
 
 void BM_LoadHistory(benchmark::State& state) {
   History();
-  const long before = PeakRssKiB();
   for (auto _ : state) {
     TRecordManager loaded;
     loaded.LoadFromFile(HistoryPath());
     benchmark::DoNotOptimize(loaded.Count());
   }
   state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(HistoryPath()));
-  state.counters["peak_rss_growth_KiB"] = static_cast<double>(PeakRssKiB() - before);
 }
 
 void BM_BuildScoreTable(benchmark::State& state) {
   const TRecordManager& history = History();
-  const long before = PeakRssKiB();
   for (auto _ : state) {
     TScoreTable table = NewScoreTable(history.Items(0).Menu()->AnswerCount());
     for (std::int32_t i = 0; i < history.Count(); ++i) CountRecord(table, history.Items(i));
     benchmark::DoNotOptimize(TableSum(table));
   }
-  state.counters["peak_rss_growth_KiB"] = static_cast<double>(PeakRssKiB() - before);
 }
 
 BENCHMARK(BM_LoadHistory)->Unit(benchmark::kMillisecond);
