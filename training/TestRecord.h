@@ -35,7 +35,7 @@ class TTestRecord {
 
   // The test record stream form: question count (i32), per question ChordIndex and Given
   // (i32 each), then the menu in its stream form. LoadFromStream throws EReadError on a short
-  // or hostile stream; the record is then incomplete and its reader drops it.
+  // or hostile stream; the record is then left as it was.
   void LoadFromStream(TStream& stream);
   void SaveToStream(TStream& stream) const;
 

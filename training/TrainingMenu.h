@@ -43,7 +43,7 @@ class TTrainingMenu {
   //   question count (i32), title length (i32), title bytes, chord count (i32),
   //   per chord: note count (i32), notes (i32 each), name length (i32), name bytes.
   // LoadFromStream throws EReadError when the stream ends early or a count or length is negative
-  // or larger than the bytes left; the menu is then partly filled and the caller drops it.
+  // or larger than the bytes left; the menu is then left as it was.
   void LoadFromStream(TStream& stream);
   void SaveToStream(TStream& stream) const;
 
