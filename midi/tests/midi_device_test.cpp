@@ -1,6 +1,10 @@
 // Device life: the port list, opening and closing, channel limits.
 
+#include <algorithm>
+#include <random>
+#include <set>
 #include <stdexcept>
+#include <thread>
 
 #include "MidiFixture.h"
 
@@ -80,6 +84,35 @@ TEST(DeviceLimits, ChannelCountMustBe0To16AndChannelIndicesAreChecked) {
   EXPECT_THROW(full.Channel(16), std::out_of_range);
   EXPECT_THROW(full.Channel(-1), std::out_of_range);
   EXPECT_EQ(full.Channel(15).Number(), 15);
+}
+
+// The real clock and a sender that iterates, waits idle and wakes while the test thread keeps
+// queueing: every event goes out exactly once and the send times never go back.
+TEST(RealClockSender, EveryEventQueuedWhileItRunsGoesOutOnce) {
+  auto record = std::make_shared<TMidiRecord>();
+  TMidiDevice device(
+      std::make_unique<TRecordingMidiOutput>(std::vector<std::string>{"port"}, record), 16);
+  ASSERT_TRUE(device.Open());
+  std::mt19937 random(1);
+  std::set<std::uint32_t> queued;
+  for (int i = 0; i < 2000; ++i) {
+    const auto channel = static_cast<std::uint8_t>(i % 16);
+    const auto note = static_cast<std::uint8_t>(i % 128);
+    const auto velocity = static_cast<std::uint8_t>(1 + i / 128);
+    device.Channel(channel).NoteOn(static_cast<std::int32_t>(random() % 20), note, velocity);
+    queued.insert(NoteOnMsg(channel, note, velocity));
+    if (i % 100 == 99) std::this_thread::sleep_for(std::chrono::milliseconds(25));  // idle gaps
+  }
+  ASSERT_TRUE(record->WaitForCount(2000, std::chrono::seconds(30)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(device.PendingCount(), 0u);
+  const auto messages = record->Messages();
+  ASSERT_EQ(messages.size(), 2000u);
+  std::set<std::uint32_t> sent;
+  for (const auto& message : messages) sent.insert(message.Message);
+  EXPECT_EQ(sent, queued);
+  for (std::size_t i = 1; i < messages.size(); ++i)
+    EXPECT_LE(static_cast<std::int32_t>(messages[i - 1].Time - messages[i].Time), 0) << i;
 }
 
 }  // namespace
