@@ -65,13 +65,22 @@ void ApplySetting(fluid_settings_t* settings, const std::string& name, const std
     throw std::runtime_error("FluidSynth の設定 " + name + " に " + value + " を指定できません");
 }
 
-// A SoundFont 2 file (also the compressed .sf3) is a RIFF file of form "sfbk". Other files are
-// turned away before FluidSynth's loaders try their luck with them.
-bool LooksLikeSoundFont(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char header[12] = {};
-  if (!in.read(header, sizeof header)) return false;
-  return std::string(header, 4) == "RIFF" && std::string(header + 8, 4) == "sfbk";
+// A SoundFont 2 file (also the compressed .sf3) is a RIFF file of form "sfbk" whose RIFF size
+// covers the whole file. Other files, and cut-off ones, are turned away here: FluidSynth would
+// hand them on to its other loaders, which complain on standard error.
+void CheckSoundFontFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in.tellg();
+  in.seekg(0);
+  unsigned char header[12] = {};
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header) ||
+      std::string(reinterpret_cast<char*>(header), 4) != "RIFF" ||
+      std::string(reinterpret_cast<char*>(header) + 8, 4) != "sfbk")
+    throw std::runtime_error("SoundFont ではありません: " + path);
+  const std::uint32_t riffSize =
+      header[4] | header[5] << 8 | header[6] << 16 | static_cast<std::uint32_t>(header[7]) << 24;
+  if (static_cast<std::streamoff>(riffSize) + 8 > size)
+    throw std::runtime_error("SoundFont が途中で切れています: " + path);
 }
 
 }  // namespace
@@ -93,8 +102,7 @@ TSynthEngine::TSynthEngine(const TSynthOptions& options)
   std::error_code error;
   if (!std::filesystem::is_regular_file(FSoundFontPath, error))
     throw std::runtime_error("SoundFont がありません: " + FSoundFontPath);
-  if (!LooksLikeSoundFont(FSoundFontPath))
-    throw std::runtime_error("SoundFont ではありません: " + FSoundFontPath);
+  CheckSoundFontFile(FSoundFontPath);
 
   FSettings.reset(new_fluid_settings());
   if (!FSettings) throw std::runtime_error(WithFluidError("FluidSynth の設定を作れません"));

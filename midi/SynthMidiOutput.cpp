@@ -105,8 +105,11 @@ void TSynthMidiOutput::TSession::Run() {
       Changed.wait(lock);
     }
   }
-  Engine.reset();  // worker-only from here: the port no longer sends (StopRequested)
+  // The port sends no more (StopRequested); freeing waits for the audio thread, so it happens
+  // outside the lock.
+  std::unique_ptr<TSynthEngine> stopped = std::move(Engine);
   lock.unlock();
+  stopped.reset();
   engine.reset();  // an engine that came too late
   lock.lock();
   Finished = true;

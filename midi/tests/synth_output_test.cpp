@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "JackServer.h"
@@ -76,6 +77,28 @@ TEST_P(SynthOpenFails, TheDeviceStaysClosedAndOneLineSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SynthOpenFails, ::testing::ValuesIn(kFailCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(SynthOpenFailsToo, ACutOffSoundFontIsTurnedAway) {
+  char pattern[] = "/tmp/tonfalo-sf-XXXXXX";
+  const std::string folder = mkdtemp(pattern);
+  const std::string cut = folder + "/cut.sf2";
+  {
+    std::ifstream in(kSoundFont, std::ios::binary);
+    std::vector<char> head(4096);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    std::ofstream(cut, std::ios::binary).write(head.data(), in.gcount());
+  }
+  TSynthOptions options;
+  options.SoundFont = cut;
+  options.AudioDrivers = {"file"};
+  TSynthMidiOutput synth(options);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(synth.OpenPort(0));
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(LineCount(errors), 1u) << errors;
+  EXPECT_NE(errors.find("SoundFont が途中で切れています: " + cut), std::string::npos) << errors;
+  std::filesystem::remove_all(folder);
+}
 
 TEST(SynthPort, OnlyIndex0Exists) {
   TSynthMidiOutput output;
