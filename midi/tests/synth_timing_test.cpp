@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "AudioAnalysis.h"
@@ -54,22 +55,24 @@ constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr double kRate = 48000;
 constexpr int kOrgan = 16;  // a sustained sound: its release is a clear edge
 
-// Onset and release in milliseconds, on the level over 10 ms evaluated every millisecond (the
-// chord's notes beat against each other): the first reading of 20 % of the loudest, and the
-// first at least 200 ms later that falls under a third of the level held in between.
+// Onset and release in milliseconds, on the level over 10 ms evaluated every quarter of a
+// millisecond (the chord's notes beat against each other, so shorter windows flicker): the first
+// reading of 20 % of the loudest, and the first at least 200 ms later that falls under a third
+// of the level held in between.
 std::pair<double, double> OnsetAndRelease(const std::vector<float>& samples) {
-  const std::vector<double> rms = SlidingEnvelope(samples, 480, 48);
+  constexpr std::size_t kStepsPerMs = 4;
+  const std::vector<double> rms = SlidingEnvelope(samples, 480, 48 / kStepsPerMs);
   const double loudest = *std::max_element(rms.begin(), rms.end());
   std::size_t onset = 0;
   while (onset < rms.size() && rms[onset] < 0.2 * loudest) ++onset;
-  if (onset + 250 >= rms.size()) return {0, 0};
-  std::vector<double> held(rms.begin() + static_cast<long>(onset) + 50,
-                           rms.begin() + static_cast<long>(onset) + 250);
-  std::nth_element(held.begin(), held.begin() + 100, held.end());
-  const double level = held[100];
-  std::size_t release = onset + 200;
+  if (onset + 250 * kStepsPerMs >= rms.size()) return {0, 0};
+  std::vector<double> held(rms.begin() + static_cast<long>(onset + 50 * kStepsPerMs),
+                           rms.begin() + static_cast<long>(onset + 250 * kStepsPerMs));
+  std::nth_element(held.begin(), held.begin() + static_cast<long>(held.size() / 2), held.end());
+  const double level = held[held.size() / 2];
+  std::size_t release = onset + 200 * kStepsPerMs;
   while (release < rms.size() && rms[release] >= level / 3) ++release;
-  return {static_cast<double>(onset), static_cast<double>(release)};
+  return {static_cast<double>(onset) / kStepsPerMs, static_cast<double>(release) / kStepsPerMs};
 }
 
 // Reverb and chorus off: what remains is the notes alone, the same from their onset on however
@@ -103,6 +106,39 @@ double MeasuredGapOfAnExact300() {
   return release - onset;
 }
 
+// Passes every message on to the synthesizer port and notes when it was sent, so a failure can
+// tell a late sender from a synthesizer that moved the note.
+class TSendTimes final : public TMidiOutput {
+ public:
+  explicit TSendTimes(std::unique_ptr<TMidiOutput> port) : FPort(std::move(port)) {}
+  std::vector<std::string> PortNames() override { return FPort->PortNames(); }
+  bool OpenPort(std::int32_t index) override { return FPort->OpenPort(index); }
+  void ClosePort() override { FPort->ClosePort(); }
+  void Send(std::uint32_t message) override {
+    const auto now = std::chrono::steady_clock::now();
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      FSent.emplace_back(message, now);
+    }
+    FPort->Send(message);
+  }
+  // Milliseconds from the first send of `from` to the first send of `to`.
+  double Between(std::uint32_t from, std::uint32_t to) {
+    std::lock_guard<std::mutex> lock(FLock);
+    std::chrono::steady_clock::time_point a{}, b{};
+    for (auto it = FSent.rbegin(); it != FSent.rend(); ++it) {
+      if (it->first == from) a = it->second;
+      if (it->first == to) b = it->second;
+    }
+    return std::chrono::duration<double, std::milli>(b - a).count();
+  }
+
+ private:
+  std::unique_ptr<TMidiOutput> FPort;
+  std::mutex FLock;
+  std::vector<std::pair<std::uint32_t, std::chrono::steady_clock::time_point>> FSent;
+};
+
 class TTempFolder {
  public:
   TTempFolder() {
@@ -130,8 +166,11 @@ TEST(SynthFileDriver, TheChordsReleaseSounds299MsAfterItsOnset) {
                           {"audio.file.format", "s16"},
                           {"audio.file.endian", "little"}};
   options.TextSettings.insert(options.TextSettings.end(), kDry.begin(), kDry.end());
+  double sentApart = 0;
   {
-    TMidiDevice device(std::make_unique<TSynthMidiOutput>(options), 16);
+    auto port = std::make_unique<TSendTimes>(std::make_unique<TSynthMidiOutput>(options));
+    TSendTimes& sendTimes = *port;
+    TMidiDevice device(std::move(port), 16);
     ASSERT_TRUE(device.Open());
     device.Channel(0).ProgramChange(kOrgan);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -141,6 +180,7 @@ TEST(SynthFileDriver, TheChordsReleaseSounds299MsAfterItsOnset) {
       device.Channel(0).NoteOff(300, note);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    sentApart = sendTimes.Between(0x007F3C90u, 0x00003C90u);
   }  // closing stops the driver and closes the file
 
   std::ifstream in(file, std::ios::binary);
@@ -155,9 +195,11 @@ TEST(SynthFileDriver, TheChordsReleaseSounds299MsAfterItsOnset) {
   const auto [onset, release] = OnsetAndRelease(left);
   const double bias = MeasuredGapOfAnExact300() - 300.0;
   const double gap = release - onset - bias;
-  std::printf("release heard %.1f ms after the onset (measurement bias %.1f ms)\n", gap, bias);
+  std::printf("release sent %.2f ms and heard %.1f ms after the onset (measurement bias %.1f ms)\n",
+              sentApart, gap, bias);
   EXPECT_NEAR(gap, 299.0, 2.0) << "onset " << onset << " ms, release " << release
-                               << " ms, measurement bias " << bias << " ms";
+                               << " ms, measurement bias " << bias << " ms, sent " << sentApart
+                               << " ms apart";
 }
 
 }  // namespace
