@@ -26,6 +26,7 @@ class TMidiOutput {
 
 using TMidiOutputFactory = std::function<std::unique_ptr<TMidiOutput>()>;
 
-// The real outputs of this machine: the built-in synthesizer first, then the system's MIDI ports
-// (ALSA sequencer, then JACK).
+// The real outputs of this machine: the built-in synthesizer "内蔵シンセサイザー" first, then the
+// system's MIDI ports (ALSA sequencer, then JACK). Sets JACK_NO_START_SERVER=1 in this process's
+// environment. An API that cannot start contributes no ports; nothing is shown or printed.
 std::unique_ptr<TMidiOutput> MakeSystemMidiOutput();

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "JackServer.h"
+#include "SoundFontPath.h"
 #include "SynthMidiOutput.h"
 #include "uMidi.h"
 
@@ -97,6 +98,24 @@ TEST(SynthOpenFailsToo, ACutOffSoundFontIsTurnedAway) {
   const std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_EQ(LineCount(errors), 1u) << errors;
   EXPECT_NE(errors.find("SoundFont が途中で切れています: " + cut), std::string::npos) << errors;
+  std::filesystem::remove_all(folder);
+}
+
+TEST(SoundFontSearch, TheFirstExistingFileWinsAndADanglingLinkDoesNotCount) {
+  EXPECT_EQ(GeneralMidiSoundFontCandidates(),
+            (std::vector<std::string>{
+                "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3",
+                "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2"}));
+  char pattern[] = "/tmp/tonfalo-sfsearch-XXXXXX";
+  const std::string folder = mkdtemp(pattern);
+  const std::string dangling = folder + "/dangling.sf2", real = folder + "/real.sf2",
+                    later = folder + "/later.sf2", missing = folder + "/missing.sf2";
+  std::filesystem::create_symlink(folder + "/gone.sf2", dangling);
+  std::ofstream(real) << "x";
+  std::ofstream(later) << "x";
+  std::filesystem::create_directory(folder + "/folder.sf2");
+  EXPECT_EQ(FindSoundFont({missing, dangling, folder + "/folder.sf2", real, later}), real);
+  EXPECT_EQ(FindSoundFont({missing, dangling}), "");
   std::filesystem::remove_all(folder);
 }
 
