@@ -73,6 +73,8 @@ int TFlowLayout::DoLayout(const QRect& rect, bool apply) const {
 
 TFlowPanel::TFlowPanel(QWidget* parent)
     : QWidget(parent), FLayout(new TFlowLayout(this, kPanelMargin, 0)) {
+  // Its own colour, not the role it would inherit from the page it stands on.
+  setBackgroundRole(QPalette::Window);
   setAutoFillBackground(true);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, kPanelColour);

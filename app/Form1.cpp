@@ -31,10 +31,11 @@ class TNoMidiOutput : public TMidiOutput {
 }  // namespace
 
 TForm1::TForm1(const QString& folder, TMidiOutputFactory ports, TErrorReporter reporter,
-               QWidget* parent, TTimerClock* clock)
+               QWidget* parent, TTimerClock* clock, std::shared_ptr<TMidiClock> midiClock)
     : QMainWindow(parent),
       FFolder(folder),
       FPorts(std::move(ports)),
+      FMidiClock(midiClock ? std::move(midiClock) : MakeSteadyMidiClock()),
       FReporter(std::move(reporter)) {
   if (!clock) {
     FOwnClock = std::make_unique<TSystemTimerClock>();
@@ -118,10 +119,10 @@ void TForm1::FormCreate() {
   Label2->clear();
 
   try {
-    FDevice = std::make_unique<TMidiDevice>(FPorts(), 16);
+    FDevice = std::make_unique<TMidiDevice>(FPorts(), 16, FMidiClock);
   } catch (const std::exception& e) {
     Report(QString::fromUtf8(e.what()));
-    FDevice = std::make_unique<TMidiDevice>(std::make_unique<TNoMidiOutput>(), 16);
+    FDevice = std::make_unique<TMidiDevice>(std::make_unique<TNoMidiOutput>(), 16, FMidiClock);
   }
   for (const std::string& name : FDevice->DeviceNames())
     ListBox1->addItem(QString::fromStdString(name));

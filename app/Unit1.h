@@ -40,9 +40,11 @@ class TForm1 : public QMainWindow {
  public:
   // folder: where config.ini, menus.dat and records.dat live. ports: makes the MIDI output the
   // device plays through. reporter: shows failures. clock: drives the four timers; nullptr means
-  // the system clock. A clock passed in must outlive the window.
+  // the system clock. A clock passed in must outlive the window. midiClock: the MIDI sender's
+  // clock; nullptr means the steady clock.
   TForm1(const QString& folder, TMidiOutputFactory ports, TErrorReporter reporter,
-         QWidget* parent = nullptr, TTimerClock* clock = nullptr);
+         QWidget* parent = nullptr, TTimerClock* clock = nullptr,
+         std::shared_ptr<TMidiClock> midiClock = nullptr);
   // Writes menus.dat, records.dat and config.ini (a failing save skips the later ones), then
   // releases the answer buttons, the device, the trainer, the history and the library.
   ~TForm1() override;
@@ -200,6 +202,7 @@ class TForm1 : public QMainWindow {
 
   QString FFolder;
   TMidiOutputFactory FPorts;
+  std::shared_ptr<TMidiClock> FMidiClock;
   TErrorReporter FReporter;
   std::unique_ptr<TTimerClock> FOwnClock;  // the system clock when none was passed in
   TTimerClock* FClock = nullptr;

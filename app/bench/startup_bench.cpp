@@ -14,9 +14,11 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QMainWindow>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -87,7 +89,7 @@ struct TRun {
 
 // Starts the program and waits for the first map of a top-level window; the child keeps
 // running. Returns the milliseconds from the spawn to the map, or -1.
-double StartAndWaitForMap(const std::string& program, pid_t& child) {
+double StartAndWaitForMap(const std::string& program, pid_t& child, const char* option = nullptr) {
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(connection)) return -1;
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
@@ -95,7 +97,7 @@ double StartAndWaitForMap(const std::string& program, pid_t& child) {
   xcb_change_window_attributes(connection, screen->root, XCB_CW_EVENT_MASK, &mask);
   xcb_flush(connection);
 
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(option), nullptr};
   const double start = NowMs();
   if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
     xcb_disconnect(connection);
@@ -145,6 +147,14 @@ TIdle MeasureIdle(pid_t child, double seconds) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // The yardstick: a bare Qt window of the same size, started the same way.
+  if (argc > 1 && std::string(argv[1]) == "--bare") {
+    QApplication application(argc, argv);
+    QMainWindow window;
+    window.resize(789, 703);
+    window.show();
+    return application.exec();
+  }
   if (qEnvironmentVariableIsEmpty("DISPLAY")) {
     std::fprintf(stderr, "No X display: run under xvfb-run -a\n");
     return 1;
@@ -169,7 +179,16 @@ int main(int argc, char* argv[]) {
   // Start-up with the built-in synthesizer saved as the device: it is opened and plays the
   // test chord during start-up.
   std::vector<double> times;
+  std::vector<double> bareTimes;
+  char selfPath[4096] = {};
+  if (readlink("/proc/self/exe", selfPath, sizeof selfPath - 1) <= 0) return 1;
+  const std::string self = selfPath;
   for (int i = 0; i < runs; ++i) {
+    pid_t bare = 0;
+    const double bareMs = StartAndWaitForMap(self, bare, "--bare");
+    Stop(bare);
+    if (bareMs >= 0) bareTimes.push_back(bareMs);
+
     writeConfig("[a]\r\ndev=内蔵シンセサイザー\r\ncanning=1\r\n");
     pid_t child = 0;
     const double ms = StartAndWaitForMap(exe, child);
@@ -186,6 +205,10 @@ int main(int argc, char* argv[]) {
     times.push_back(ms);
   }
   std::sort(times.begin(), times.end());
+  std::sort(bareTimes.begin(), bareTimes.end());
+  if (!bareTimes.empty())
+    std::printf("bare Qt window of the same size (%zu runs): median %.1f ms\n", bareTimes.size(),
+                bareTimes[bareTimes.size() / 2]);
   std::printf(
       "start-up to window mapped, built-in synthesizer saved (%d runs): median %.1f ms, "
       "min %.1f ms, max %.1f ms\n",

@@ -14,10 +14,12 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FlowLayout.h"
@@ -25,11 +27,27 @@
 #include "Timer.h"
 #include "Unit1.h"
 
+// The MIDI sender's time for tests: every pause of the sender is exactly one millisecond, so
+// the passes, and the times the recording port stamps, follow the queue and not the load of the
+// machine. The sender runs about fifty times faster than real time.
+class TSteppingMidiClock final : public TMidiClock {
+ public:
+  std::uint32_t Now() override { return FNow.load(); }
+  void Sleep() override {
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+    FNow.fetch_add(1);
+  }
+
+ private:
+  std::atomic<std::uint32_t> FNow{1000};
+};
+
 class TFormFixture : public ::testing::Test {
  protected:
   // Port 0 is named like the built-in synthesizer, so the lists look as in the program.
   std::vector<std::string> PortNames = {"内蔵シンセサイザー", "Port B"};
   std::shared_ptr<TMidiRecord> Midi = std::make_shared<TMidiRecord>();
+  std::shared_ptr<TSteppingMidiClock> MidiClock = std::make_shared<TSteppingMidiClock>();
   QStringList Reports;
   TManualTimerClock Clock;
   QTemporaryDir Folder;
@@ -57,8 +75,9 @@ class TFormFixture : public ::testing::Test {
   void Start(bool show = true) {
     ASSERT_TRUE(Folder.isValid());
     Form = std::make_unique<TForm1>(
-        Folder.path(), [this] { return std::make_unique<TRecordingMidiOutput>(PortNames, Midi); },
-        [this](const QString& text) { Reports << text; }, nullptr, &Clock);
+        Folder.path(),
+        [this] { return std::make_unique<TRecordingMidiOutput>(PortNames, Midi, MidiClock); },
+        [this](const QString& text) { Reports << text; }, nullptr, &Clock, MidiClock);
     if (show) {
       Form->show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));

@@ -64,6 +64,8 @@ class ProgramTest : public ::testing::TestWithParam<int> {
   void Launch(QProcess& process) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // Away from any JACK server another program or test runs on this machine.
+    environment.insert("JACK_DEFAULT_SERVER", "tonfalo-e2e-no-server");
     process.setProcessEnvironment(environment);
     process.setProgram(Program);
     process.setWorkingDirectory(QDir::tempPath());  // the files go beside the program anyway

@@ -168,8 +168,11 @@ TEST_F(WindowTest, ControlsStandWhereDescribed) {
   EXPECT_EQ(grid->RowCount(), 14);
   EXPECT_EQ(grid->FixedCols(), 1);
   EXPECT_EQ(grid->FixedRows(), 1);
-  EXPECT_EQ(Find<TFlowPanel>("FlowPanel1")->palette().color(QPalette::Window),
-            QColor(188, 215, 248));
+  // The panel is painted in its colour around the answer buttons.
+  auto* panel = Find<TFlowPanel>("FlowPanel1");
+  const QImage painted = panel->grab().toImage();
+  EXPECT_EQ(painted.pixelColor(5, 5), QColor(188, 215, 248));
+  EXPECT_EQ(painted.pixelColor(panel->width() - 5, panel->height() - 5), QColor(188, 215, 248));
 }
 
 TEST_F(WindowTest, AnchoredControlsFollowTheWindow) {
