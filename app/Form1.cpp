@@ -67,6 +67,8 @@ TForm1::~TForm1() {
   PageControl1->OnChanging = nullptr;
   StringGrid1->OnDrawCell = nullptr;
 
+  FinishOpening();
+
   // The owned objects, the most recently created first.
   const QList<QPushButton*> buttons =
       FlowPanel1->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);

@@ -46,9 +46,25 @@ void TForm1::Button1Click() {
     ShowStatus(QStringLiteral("デバイスを選んでください"));
     return;
   }
+  // The device opens on its own thread, so the window appears, and goes on answering, at once;
+  // the instrument and the test chord follow when it is open. Meanwhile the window only queues
+  // MIDI events, which takes the queue lock and never the device lock that Open holds.
+  FinishOpening();
   FDevice->FDeviceID = device;
-  FDevice->Open();
+  FOpenThread = std::thread([this, device = FDevice.get()] {
+    device->Open();
+    QMetaObject::invokeMethod(
+        this, [this] { Guard([&] { DeviceOpened(); }); }, Qt::QueuedConnection);
+  });
+}
+
+void TForm1::DeviceOpened() {
+  FinishOpening();
   Button6Click();
+}
+
+void TForm1::FinishOpening() {
+  if (FOpenThread.joinable()) FOpenThread.join();
 }
 
 void TForm1::Button6Click() {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "StringGrid.h"
 #include "Timer.h"
@@ -96,6 +97,8 @@ class TForm1 : public QMainWindow {
 
   // Settings tab (SettingsTab.cpp).
   void Button1Click();
+  void DeviceOpened();
+  void FinishOpening();
   void Button6Click();
   void CheckBox1Click();
   void SetCheatAllowed(bool value);
@@ -207,6 +210,9 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<TTimerClock> FOwnClock;  // the system clock when none was passed in
   TTimerClock* FClock = nullptr;
   std::unique_ptr<TTimerClock::TAlarm> FTestChordAlarm;  // the 100 ms wait of Button6Click
+  // Opening a device can take a while (the built-in synthesizer loads its sounds and starts its
+  // audio output), so it runs here, away from the window; see Button1Click.
+  std::thread FOpenThread;
   TChord FTestChord;
   bool FMenusDamaged = false;    // menus.dat could not be read whole at start-up
   bool FRecordsDamaged = false;  // records.dat could not be read whole at start-up

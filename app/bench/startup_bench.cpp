@@ -91,7 +91,10 @@ struct TRun {
 // running. Returns the milliseconds from the spawn to the map, or -1.
 double StartAndWaitForMap(const std::string& program, pid_t& child, const char* option = nullptr) {
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  if (xcb_connection_has_error(connection)) return -1;
+  if (xcb_connection_has_error(connection)) {
+    std::fprintf(stderr, "Cannot connect to the X display\n");
+    return -1;
+  }
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
   const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   xcb_change_window_attributes(connection, screen->root, XCB_CW_EVENT_MASK, &mask);
@@ -100,6 +103,8 @@ double StartAndWaitForMap(const std::string& program, pid_t& child, const char* 
   char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(option), nullptr};
   const double start = NowMs();
   if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    std::fprintf(stderr, "Cannot start %s\n", program.c_str());
+    child = 0;
     xcb_disconnect(connection);
     return -1;
   }
@@ -118,6 +123,7 @@ double StartAndWaitForMap(const std::string& program, pid_t& child, const char* 
 }
 
 void Stop(pid_t child) {
+  if (child <= 0) return;
   kill(child, SIGTERM);
   int status = 0;
   waitpid(child, &status, 0);
@@ -159,6 +165,13 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "No X display: run under xvfb-run -a\n");
     return 1;
   }
+  // Held for the whole run: Xvfb resets itself whenever its last client leaves, and a start
+  // that meets the reset cannot connect.
+  xcb_connection_t* keeper = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(keeper)) {
+    std::fprintf(stderr, "Cannot connect to the X display\n");
+    return 1;
+  }
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   QTemporaryDir folder;
   QTemporaryDir runtime;
@@ -186,6 +199,7 @@ int main(int argc, char* argv[]) {
   for (int i = 0; i < runs; ++i) {
     pid_t bare = 0;
     const double bareMs = StartAndWaitForMap(self, bare, "--bare");
+    if (bareMs < 0) std::fprintf(stderr, "bare window run %d: no window\n", i);
     Stop(bare);
     if (bareMs >= 0) bareTimes.push_back(bareMs);
 
@@ -223,5 +237,6 @@ int main(int argc, char* argv[]) {
   std::printf("start-up without a device: %.1f ms\n", ms);
   std::printf("idle, no device open: %.3f %% CPU, %.1f wake-ups/s, %.1f MiB RSS\n", idle.CpuPercent,
               idle.WakeupsPerSecond, idle.ResidentMiB);
+  xcb_disconnect(keeper);
   return 0;
 }

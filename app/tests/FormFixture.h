@@ -122,12 +122,6 @@ class TFormFixture : public ::testing::Test {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
   }
 
-  // Waits (in real time: the MIDI sender runs on its own clock) until the port has seen at least
-  // count messages.
-  bool WaitForMidi(std::size_t count) const {
-    return Midi->WaitForCount(count, std::chrono::milliseconds(10000));
-  }
-
   // Waits in real time, at most 10 s, until done() holds.
   template <class F>
   static bool WaitUntil(F done) {
@@ -138,6 +132,12 @@ class TFormFixture : public ::testing::Test {
       QTest::qWait(1);
     }
     return true;
+  }
+
+  // Waits (in real time: the MIDI sender runs on its own clock) until the port has seen at least
+  // count messages.
+  bool WaitForMidi(std::size_t count) const {
+    return WaitUntil([&] { return Midi->Count() >= count; });
   }
 };
 

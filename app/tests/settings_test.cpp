@@ -66,6 +66,7 @@ TEST_P(SavedDeviceTest, SelectsAndOpensTheSavedDevice) {
     return;
   }
   EXPECT_EQ(Status(), "");
+  ASSERT_TRUE(WaitUntil([&] { return !Midi->Opens().empty(); }));  // opened on its own thread
   EXPECT_EQ(Midi->Opens(), std::vector<std::int32_t>{GetParam().Selected});
   EXPECT_EQ(Midi->OpenPort(), GetParam().Selected);
   PlayTestChord(0);
@@ -86,6 +87,7 @@ TEST_F(SettingsTest, FirstOfTwoEqualNamesIsSelected) {
   WriteConfig("[a]\r\ndev=twin\r\n");
   Start();
   EXPECT_EQ(SelectedDevice(), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !Midi->Opens().empty(); }));
   EXPECT_EQ(Midi->Opens(), std::vector<std::int32_t>{0});
 }
 
@@ -113,6 +115,7 @@ TEST_F(SettingsTest, ChangingTheDevice) {
   Start();
   ClickLine(List("ListBox1"), 1);
   Click(Button("Button1"));
+  ASSERT_TRUE(WaitUntil([&] { return !Midi->Opens().empty(); }));
   EXPECT_EQ(Midi->Opens(), std::vector<std::int32_t>{1});
   PlayTestChord(0);
   ExpectProgramAndTestChord(Sounding(), 0);

@@ -19,7 +19,7 @@ class TestTabTest : public TFormFixture {
     WriteFile("config.ini",
               QByteArray::fromStdString(Cp932FromUtf8("[a]\r\ndev=内蔵シンセサイザー\r\n")));
     TFormFixture::Start();
-    ASSERT_EQ(Midi->OpenPort(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Midi->OpenPort() == 0; }));
     ASSERT_TRUE(WaitForMidi(1));
     Clock.Advance(100);
     ASSERT_TRUE(WaitForMidi(1 + 16 + 6));
@@ -130,7 +130,7 @@ TEST_F(TestTabTest, WholeTestOfTheDefaultMenu) {
     const std::vector<std::uint32_t> chord = ChordStart(notes, 40);
     expected.insert(expected.end(), chord.begin(), chord.end());
     // The note-ons have gone out before the answer is given.
-    ASSERT_TRUE(Midi->WaitForCount(expected.size(), std::chrono::milliseconds(10000)));
+    ASSERT_TRUE(WaitForMidi(expected.size()));
     ASSERT_TRUE(WaitUntil([&] { return Sounding().size() >= expected.size(); }));
     if (q == 0) {
       // The releases follow the note-ons 299 ms later, by the port's own clock.
