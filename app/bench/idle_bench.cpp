@@ -10,11 +10,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -60,7 +62,10 @@ void Measure(const char* what, int seconds) {
   const long long switches0 = ContextSwitches();
   QElapsedTimer elapsed;
   elapsed.start();
-  QTest::qWait(seconds * 1000);
+  // A plain event loop: QTest::qWait would wake up every few milliseconds itself.
+  QEventLoop loop;
+  QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+  loop.exec();
   const double wall = static_cast<double>(elapsed.elapsed()) / 1000.0;
   std::printf("%s: %.3f %% CPU, %.1f wake-ups/s\n", what, 100.0 * (CpuSeconds() - cpu0) / wall,
               static_cast<double>(ContextSwitches() - switches0) / wall);
