@@ -51,14 +51,16 @@ void TForm1::Button1Click() {
   // MIDI events, which takes the queue lock and never the device lock that Open holds.
   FinishOpening();
   FDevice->FDeviceID = device;
-  FOpenThread = std::thread([this, device = FDevice.get()] {
+  const std::uint64_t serial = ++FOpenSerial;
+  FOpenThread = std::thread([this, device = FDevice.get(), serial] {
     device->Open();
     QMetaObject::invokeMethod(
-        this, [this] { Guard([&] { DeviceOpened(); }); }, Qt::QueuedConnection);
+        this, [this, serial] { Guard([&] { DeviceOpened(serial); }); }, Qt::QueuedConnection);
   });
 }
 
-void TForm1::DeviceOpened() {
+void TForm1::DeviceOpened(std::uint64_t serial) {
+  if (serial != FOpenSerial) return;  // a later press has opened another device since
   FinishOpening();
   Button6Click();
 }

@@ -97,7 +97,7 @@ class TForm1 : public QMainWindow {
 
   // Settings tab (SettingsTab.cpp).
   void Button1Click();
-  void DeviceOpened();
+  void DeviceOpened(std::uint64_t serial);
   void FinishOpening();
   void Button6Click();
   void CheckBox1Click();
@@ -213,6 +213,7 @@ class TForm1 : public QMainWindow {
   // Opening a device can take a while (the built-in synthesizer loads its sounds and starts its
   // audio output), so it runs here, away from the window; see Button1Click.
   std::thread FOpenThread;
+  std::uint64_t FOpenSerial = 0;  // counts the opens asked for
   TChord FTestChord;
   bool FMenusDamaged = false;    // menus.dat could not be read whole at start-up
   bool FRecordsDamaged = false;  // records.dat could not be read whole at start-up

@@ -15,8 +15,9 @@ int main(int argc, char* argv[]) {
 
   QApplication application(argc, argv);
   auto form = std::make_unique<TForm1>(
-      QCoreApplication::applicationDirPath(), &MakeSystemMidiOutput,
-      [](const QString& text) { QMessageBox::critical(nullptr, QStringLiteral("Tonfalo"), text); });
+      QCoreApplication::applicationDirPath(), &MakeSystemMidiOutput, [](const QString& text) {
+        QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Tonfalo"), text);
+      });
   // Signals close the window from here on, before a second start can find this one.
   TCloseOnSignals closeOnSignals(form.get());
   auto dummyForm = std::make_unique<TDummyForm>();

@@ -121,6 +121,20 @@ TEST_F(SettingsTest, ChangingTheDevice) {
   ExpectProgramAndTestChord(Sounding(), 0);
 }
 
+TEST_F(SettingsTest, QuickSecondChangeGivesOneTestChord) {
+  Start();
+  List("ListBox1")->setCurrentRow(0);
+  Button("Button1")->click();
+  List("ListBox1")->setCurrentRow(1);
+  Button("Button1")->click();  // before the first open has been answered
+  ASSERT_TRUE(WaitUntil([&] { return Midi->Opens().size() == 2; }));
+  EXPECT_EQ(Midi->Opens(), (std::vector<std::int32_t>{0, 1}));
+  PlayTestChord(0);
+  Clock.Advance(1000);
+  QTest::qWait(50);
+  ExpectProgramAndTestChord(Sounding(), 0);  // one program change, one chord
+}
+
 TEST_F(SettingsTest, FirstExitWritesOnlyTheCheatKey) {
   Start();
   Exit();
