@@ -46,14 +46,23 @@ void TForm1::Button1Click() {
     ShowStatus(QStringLiteral("デバイスを選んでください"));
     return;
   }
-  // The device opens on its own thread, so the window appears, and goes on answering, at once;
-  // the instrument and the test chord follow when it is open. Meanwhile the window only queues
-  // MIDI events, which takes the queue lock and never the device lock that Open holds.
+  // The device opens on its own thread, started at the next turn of the event loop (at
+  // start-up: once the window is on its way to the screen), so the window appears, and goes on
+  // answering, at once. The instrument and the test chord follow when the device is open.
+  // Meanwhile the window only queues MIDI events, which takes the queue lock and never the
+  // device lock that Open holds.
+  const std::uint64_t serial = ++FOpenSerial;
+  QMetaObject::invokeMethod(
+      this, [this, device, serial] { Guard([&] { StartOpening(device, serial); }); },
+      Qt::QueuedConnection);
+}
+
+void TForm1::StartOpening(int device, std::uint64_t serial) {
+  if (serial != FOpenSerial) return;  // a later press asks for another device
   FinishOpening();
   FDevice->FDeviceID = device;
-  const std::uint64_t serial = ++FOpenSerial;
-  FOpenThread = std::thread([this, device = FDevice.get(), serial] {
-    device->Open();
+  FOpenThread = std::thread([this, output = FDevice.get(), serial] {
+    output->Open();
     QMetaObject::invokeMethod(
         this, [this, serial] { Guard([&] { DeviceOpened(serial); }); }, Qt::QueuedConnection);
   });

@@ -97,6 +97,7 @@ class TForm1 : public QMainWindow {
 
   // Settings tab (SettingsTab.cpp).
   void Button1Click();
+  void StartOpening(int device, std::uint64_t serial);
   void DeviceOpened(std::uint64_t serial);
   void FinishOpening();
   void Button6Click();

@@ -127,8 +127,8 @@ TEST_F(SettingsTest, QuickSecondChangeGivesOneTestChord) {
   Button("Button1")->click();
   List("ListBox1")->setCurrentRow(1);
   Button("Button1")->click();  // before the first open has been answered
-  ASSERT_TRUE(WaitUntil([&] { return Midi->Opens().size() == 2; }));
-  EXPECT_EQ(Midi->Opens(), (std::vector<std::int32_t>{0, 1}));
+  ASSERT_TRUE(WaitUntil([&] { return !Midi->Opens().empty(); }));
+  EXPECT_EQ(Midi->Opens(), (std::vector<std::int32_t>{1}));  // only the last one asked for
   PlayTestChord(0);
   Clock.Advance(1000);
   QTest::qWait(50);
