@@ -26,6 +26,7 @@
 #include "RecordingMidiOutput.h"
 #include "Timer.h"
 #include "Unit1.h"
+#include "WaitUntil.h"
 
 // The MIDI sender's time for tests: every pause of the sender is exactly one millisecond, so
 // the passes, and the times the recording port stamps, follow the queue and not the load of the
@@ -120,18 +121,6 @@ class TFormFixture : public ::testing::Test {
     ASSERT_LT(row, list->count());
     const QRect rect = list->visualItemRect(list->item(row));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-  }
-
-  // Waits in real time, at most 10 s, until done() holds.
-  template <class F>
-  static bool WaitUntil(F done) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-      if (waited.elapsed() > 10000) return false;
-      QTest::qWait(1);
-    }
-    return true;
   }
 
   // Waits (in real time: the MIDI sender runs on its own clock) until the port has seen at least

@@ -13,6 +13,7 @@
 
 #include "Payload.h"
 #include "Unit2.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -36,18 +37,6 @@ TEST(InstanceTest, DummyFormHoldsTheMarkerWhileItExists) {
     EXPECT_FALSE(second.HoldsMarker());
   }
   EXPECT_TRUE(IsFirstInstance());
-}
-
-// Waits in real time, at most 20 s, until done() holds.
-template <class F>
-bool WaitUntil(F done) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done()) {
-    if (waited.elapsed() > 20000) return false;
-    QTest::qWait(5);
-  }
-  return true;
 }
 
 class ProgramTest : public ::testing::TestWithParam<int> {
@@ -86,7 +75,8 @@ TEST_P(ProgramTest, SecondStartEndsAtOnceAndASignalClosesWithTheSaves) {
   QProcess first;
   Launch(first);
   // Running once it holds the marker.
-  ASSERT_TRUE(WaitUntil([&] { return !IsFirstInstance() || first.state() != QProcess::Running; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return !IsFirstInstance() || first.state() != QProcess::Running; }, 20000));
   ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
 
   QProcess second;

@@ -8,19 +8,9 @@
 #include <QTest>
 #include <vector>
 
-namespace {
+#include "WaitUntil.h"
 
-// Waits in real time, at most 10 s, until done() holds.
-template <class F>
-bool WaitUntil(F done) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done()) {
-    if (waited.elapsed() > 10000) return false;
-    QTest::qWait(1);
-  }
-  return true;
-}
+namespace {
 
 class TimerTest : public ::testing::Test {
  protected:
