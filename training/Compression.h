@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -46,9 +48,16 @@ class TZlibReader : public TStream {
 
 // Compresses everything written to it into a zlib stream on sink (borrowed). Finish writes the
 // end of the stream; a writer destroyed without Finish leaves an unfinished stream behind.
+//
+// Large payloads are deflated in blocks on worker threads, each block primed with the end of
+// the one before, so the stream stays one ordinary zlib stream, written to sink in order. A
+// payload of up to one block comes out exactly as zlib's own one-shot compression would have it.
 class TZlibWriter : public TStream {
  public:
+  static constexpr std::size_t kBlockSize = 1024 * 1024;
+
   explicit TZlibWriter(TStream& sink);
+  // Waits for the blocks still being deflated, but writes nothing more.
   ~TZlibWriter() override;
 
   void ReadBuffer(void* buf, std::size_t n) override;  // always throws EReadError
@@ -57,11 +66,19 @@ class TZlibWriter : public TStream {
   void Finish();
 
  private:
-  void Deflate(int flush);
+  // Hands the gathered block to a worker; the last one ends the deflate stream.
+  void StartBlock(bool last);
+  // Writes the oldest deflated block to sink, waiting for it if need be.
+  void WriteOldest();
+  // After a failure the stream may have a gap, so it can be neither continued nor finished.
+  void CheckNotFailed() const;
 
   TStream& FSink;
-  TZStreamPtr FZ;
-  std::vector<std::uint8_t> FIn;  // small writes gather here before they are deflated
-  std::vector<std::uint8_t> FOut;
+  std::vector<std::uint8_t> FBlock;       // written bytes gather here
+  std::vector<std::uint8_t> FDictionary;  // the end of the block before, to prime the next
+  std::deque<std::future<std::vector<std::uint8_t>>> FPending;  // deflated blocks, in order
+  std::uint32_t FAdler;
+  bool FStarted = false;  // a block has gone to a worker, so the header went with it
   bool FFinished = false;
+  bool FFailed = false;  // a write, a block or the sink failed
 };
