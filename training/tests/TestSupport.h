@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the core tests: a temporary folder, whole-file reads and writes, raw zlib
-// for building and opening files by hand, payload builders and CP932 literals.
+// for building and opening files by hand, a stream that fails midway, payload builders and
+// CP932 literals.
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -15,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "ByteStream.h"
 #include "Cp932.h"
+#include "Errors.h"
 
 using TBytes = std::vector<std::uint8_t>;
 
@@ -102,6 +105,25 @@ inline TBytes Decompress(const TBytes& data) {
   inflateEnd(&z);
   return out;
 }
+
+// After KeePassXC's FailDevice: takes the first Limit bytes, then fails every write like a full
+// disk.
+class TFailingStream : public TStream {
+ public:
+  explicit TFailingStream(std::size_t limit) : FLimit(limit) {}
+  void ReadBuffer(void*, std::size_t) override { throw EReadError("not readable"); }
+  void WriteBuffer(const void* buf, std::size_t n) override {
+    if (FWritten.size() + n > FLimit) throw EWriteError("書き込みに失敗しました: 容量がありません");
+    const auto* p = static_cast<const std::uint8_t*>(buf);
+    FWritten.insert(FWritten.end(), p, p + n);
+  }
+  bool CanRead(std::uint64_t n) override { return n == 0; }
+  const TBytes& Written() const { return FWritten; }
+
+ private:
+  std::size_t FLimit;
+  TBytes FWritten;
+};
 
 // Little-endian payload builder.
 class TPayload {

@@ -17,24 +17,6 @@
 
 namespace {
 
-// After KeePassXC's FailDevice: takes the first Limit bytes, then fails every write.
-class TFailingStream : public TStream {
- public:
-  explicit TFailingStream(std::size_t limit) : FLimit(limit) {}
-  void ReadBuffer(void*, std::size_t) override { throw EReadError("not readable"); }
-  void WriteBuffer(const void* buf, std::size_t n) override {
-    if (FWritten.size() + n > FLimit) throw EWriteError("書き込みに失敗しました: 容量がありません");
-    const auto* p = static_cast<const std::uint8_t*>(buf);
-    FWritten.insert(FWritten.end(), p, p + n);
-  }
-  bool CanRead(std::uint64_t n) override { return n == 0; }
-  const TBytes& Written() const { return FWritten; }
-
- private:
-  std::size_t FLimit;
-  TBytes FWritten;
-};
-
 // Lowers the largest file size this process may write, so a real write(2) fails with EFBIG
 // partway through a file, as on a full disk.
 class TFileSizeLimit {

@@ -71,24 +71,6 @@ class TPieceSource : public TByteSource {
   std::size_t FPos = 0;
 };
 
-// Accepts Limit bytes, then fails like a full disk.
-class TFullSink : public TStream {
- public:
-  explicit TFullSink(std::size_t limit) : FLimit(limit) {}
-  void ReadBuffer(void*, std::size_t) override { throw EReadError("not readable"); }
-  void WriteBuffer(const void* buf, std::size_t n) override {
-    if (FWritten.size() + n > FLimit) throw EWriteError("書き込みに失敗しました: 容量がありません");
-    const auto* p = static_cast<const std::uint8_t*>(buf);
-    FWritten.insert(FWritten.end(), p, p + n);
-  }
-  bool CanRead(std::uint64_t n) override { return n == 0; }
-  const TBytes& Written() const { return FWritten; }
-
- private:
-  std::size_t FLimit;
-  TBytes FWritten;
-};
-
 struct TPayloadCase {
   const char* Case;
   TBytes Payload;
@@ -168,7 +150,7 @@ TEST(ParallelZlibFailureTest, FullSinkPassesTheWriteErrorOn) {
   for (const std::size_t limit :
        {std::size_t{0}, std::size_t{1}, std::size_t{2}, kBlock / 2, size / 2, size - 4, size - 1}) {
     SCOPED_TRACE(limit);
-    TFullSink sink(limit);
+    TFailingStream sink(limit);
     TZlibWriter zip(sink);
     try {
       for (std::size_t at = 0; at < payload.size(); at += 65536) {
