@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,3 +48,15 @@ class TMemoryStream : public TStream {
   std::vector<std::uint8_t> Data_;
   std::size_t Position_ = 0;
 };
+
+// A deep copy made the way the files make one: source written in its stream form into memory,
+// then read back into a new object. T has SaveToStream and LoadFromStream.
+template <class T>
+std::unique_ptr<T> CloneThroughStream(const T& source) {
+  TMemoryStream stream;
+  source.SaveToStream(stream);
+  stream.Rewind();
+  auto copy = std::make_unique<T>();
+  copy->LoadFromStream(stream);
+  return copy;
+}

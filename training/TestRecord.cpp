@@ -33,14 +33,7 @@ void TTestRecord::Prepare(const TTrainingMenu& menu) {
   FItems = std::move(items);
 }
 
-std::unique_ptr<TTestRecord> TTestRecord::Clone() const {
-  TMemoryStream stream;
-  SaveToStream(stream);
-  stream.Rewind();
-  auto copy = std::make_unique<TTestRecord>();
-  copy->LoadFromStream(stream);
-  return copy;
-}
+std::unique_ptr<TTestRecord> TTestRecord::Clone() const { return CloneThroughStream(*this); }
 
 std::int32_t TTestRecord::QuestionCount() const { return FMenu ? FMenu->QuestionCount : 0; }
 

@@ -124,14 +124,7 @@ bool TTrainingMenu::SameAs(const TTrainingMenu& other) const {
   return true;
 }
 
-std::unique_ptr<TTrainingMenu> TTrainingMenu::Clone() const {
-  TMemoryStream stream;
-  SaveToStream(stream);
-  stream.Rewind();
-  auto copy = std::make_unique<TTrainingMenu>();
-  copy->LoadFromStream(stream);
-  return copy;
-}
+std::unique_ptr<TTrainingMenu> TTrainingMenu::Clone() const { return CloneThroughStream(*this); }
 
 void TTrainingMenu::LoadFromStream(TStream& stream) {
   // Everything is read into locals first, so a failure leaves this menu as it was.
