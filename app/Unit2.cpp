@@ -9,6 +9,8 @@
 #include <QFont>
 #include <QStandardPaths>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -16,6 +18,18 @@ int OpenMarker() {
   const QString path = MarkerFileName();
   if (path.isEmpty()) return -1;
   return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+// IsFirstInstance in another start takes the lock for a moment to look at it. A running instance
+// holds it for good, so a lock that is still taken after a short while belongs to one.
+bool TakeLock(int fd) {
+  using Clock = std::chrono::steady_clock;
+  const auto giveUp = Clock::now() + std::chrono::milliseconds(250);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || Clock::now() >= giveUp) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 }  // namespace
@@ -29,8 +43,9 @@ QString MarkerFileName() {
 bool IsFirstInstance() {
   const int fd = OpenMarker();
   if (fd < 0) return true;  // without a runtime folder there is nobody to find
-  const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);  // also drops the lock if this test took it
+  // A shared lock to look: looks from several starts at once never stop one another.
+  const bool taken = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);  // also drops the lock if this look took it
   return !taken;
 }
 
@@ -51,7 +66,7 @@ TDummyForm::~TDummyForm() {
 void TDummyForm::FormCreate() {
   setWindowTitle(kMarkerCaption);
   FLockFile = OpenMarker();
-  if (FLockFile >= 0 && ::flock(FLockFile, LOCK_EX | LOCK_NB) != 0) {
+  if (FLockFile >= 0 && !TakeLock(FLockFile)) {
     ::close(FLockFile);
     FLockFile = -1;
   }

@@ -1,8 +1,11 @@
 // Single instance and closing by signal: the marker lock in this process, and the built program
 // run as separate processes from a temporary copy of its folder.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,6 +13,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <thread>
 
 #include "Payload.h"
 #include "Unit2.h"
@@ -37,6 +42,23 @@ TEST(InstanceTest, DummyFormHoldsTheMarkerWhileItExists) {
     EXPECT_FALSE(second.HoldsMarker());
   }
   EXPECT_TRUE(IsFirstInstance());
+}
+
+TEST(InstanceTest, ALookFromAnotherStartDoesNotKeepTheMarkerFromTheRunningOne) {
+  // Another start's IsFirstInstance holds the lock for a moment while the marker is created.
+  const int look =
+      ::open(QFile::encodeName(MarkerFileName()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(look, 0);
+  ASSERT_EQ(::flock(look, LOCK_SH | LOCK_NB), 0);
+  std::thread lookEnds([look] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::close(look);
+  });
+  EXPECT_TRUE(IsFirstInstance());  // looks do not stop one another
+  TDummyForm dummy;
+  lookEnds.join();
+  EXPECT_TRUE(dummy.HoldsMarker());
+  EXPECT_FALSE(IsFirstInstance());
 }
 
 class ProgramTest : public ::testing::TestWithParam<int> {
