@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -49,7 +50,32 @@ bool IsFirstInstance() {
   return !taken;
 }
 
-TDummyForm::TDummyForm(QWidget* parent) : QWidget(parent) {
+TMarkerLock::TMarkerLock(TMarkerLock&& other) noexcept : FFile(std::exchange(other.FFile, -1)) {}
+
+TMarkerLock& TMarkerLock::operator=(TMarkerLock&& other) noexcept {
+  if (this != &other) {
+    if (FFile >= 0) ::close(FFile);
+    FFile = std::exchange(other.FFile, -1);
+  }
+  return *this;
+}
+
+TMarkerLock::~TMarkerLock() {
+  if (FFile >= 0) ::close(FFile);  // closing drops the lock
+}
+
+TMarkerLock TMarkerLock::Take() {
+  const int fd = OpenMarker();
+  if (fd < 0) return {};
+  if (!TakeLock(fd)) {
+    ::close(fd);
+    return {};
+  }
+  return TMarkerLock(fd);
+}
+
+TDummyForm::TDummyForm(QWidget* parent, TMarkerLock lock)
+    : QWidget(parent), FLock(std::move(lock)) {
   setObjectName(QStringLiteral("DummyForm"));
   setWindowTitle(QStringLiteral("DummyForm"));
   QFont font(QStringLiteral("Tahoma"));
@@ -59,15 +85,7 @@ TDummyForm::TDummyForm(QWidget* parent) : QWidget(parent) {
   FormCreate();
 }
 
-TDummyForm::~TDummyForm() {
-  if (FLockFile >= 0) ::close(FLockFile);
-}
-
 void TDummyForm::FormCreate() {
   setWindowTitle(kMarkerCaption);
-  FLockFile = OpenMarker();
-  if (FLockFile >= 0 && !TakeLock(FLockFile)) {
-    ::close(FLockFile);
-    FLockFile = -1;
-  }
+  if (!FLock.Held()) FLock = TMarkerLock::Take();
 }

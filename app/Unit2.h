@@ -15,20 +15,39 @@ QString MarkerFileName();
 // False exactly when another process holds the marker lock.
 bool IsFirstInstance();
 
+// The exclusive marker lock, held until destroyed.
+class TMarkerLock {
+ public:
+  TMarkerLock() = default;
+  TMarkerLock(TMarkerLock&& other) noexcept;
+  TMarkerLock& operator=(TMarkerLock&& other) noexcept;
+  ~TMarkerLock();
+
+  // Takes the lock, waiting out another start's look in flight. Not held when another instance
+  // holds it or there is no runtime folder.
+  static TMarkerLock Take();
+
+  bool Held() const { return FFile >= 0; }
+
+ private:
+  explicit TMarkerLock(int file) : FFile(file) {}
+
+  int FFile = -1;
+};
+
 // The hidden marker window. Never shown; it holds the marker lock from its creation until it is
-// destroyed.
+// destroyed: the lock it is given, or else one it takes.
 class TDummyForm : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TDummyForm(QWidget* parent = nullptr);
-  ~TDummyForm() override;
+  explicit TDummyForm(QWidget* parent = nullptr, TMarkerLock lock = {});
 
   // Whether this window holds the marker lock.
-  bool HoldsMarker() const { return FLockFile >= 0; }
+  bool HoldsMarker() const { return FLock.Held(); }
 
  private:
   void FormCreate();
 
-  int FLockFile = -1;
+  TMarkerLock FLock;
 };

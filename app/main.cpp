@@ -12,15 +12,18 @@
 int main(int argc, char* argv[]) {
   // A second start ends at once, before anything is shown, read or written.
   if (!IsFirstInstance()) return 0;
+  // Held from here on, so that a start a moment later ends too, before either reads a file.
+  TMarkerLock marker = TMarkerLock::Take();
+  if (!marker.Held() && !IsFirstInstance()) return 0;  // another start got there first
 
   QApplication application(argc, argv);
   auto form = std::make_unique<TForm1>(
       QCoreApplication::applicationDirPath(), &MakeSystemMidiOutput, [](const QString& text) {
         QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Tonfalo"), text);
       });
-  // Signals close the window from here on, before a second start can find this one.
+  // Signals close the window the normal way from here on, so that its saves run.
   TCloseOnSignals closeOnSignals(form.get());
-  auto dummyForm = std::make_unique<TDummyForm>();
+  auto dummyForm = std::make_unique<TDummyForm>(nullptr, std::move(marker));
 
   form->show();
   const int status = application.exec();
