@@ -40,3 +40,7 @@ void TCombinedMidiOutput::ClosePort() {
 void TCombinedMidiOutput::Send(std::uint32_t message) {
   if (FOpen) FOpen->Send(message);
 }
+
+void TCombinedMidiOutput::SendPass(std::span<const std::uint32_t> messages) {
+  if (FOpen) FOpen->SendPass(messages);
+}

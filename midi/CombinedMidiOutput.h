@@ -16,6 +16,7 @@ class TCombinedMidiOutput final : public TMidiOutput {
   bool OpenPort(std::int32_t index) override;
   void ClosePort() override;
   void Send(std::uint32_t message) override;
+  void SendPass(std::span<const std::uint32_t> messages) override;
 
  private:
   struct TPart {

@@ -43,13 +43,16 @@ bool TMidiDevice::IsOpen() {
   return FOpen;
 }
 
-void TMidiDevice::SendNow(std::uint32_t message) {
+void TMidiDevice::SendNow(std::uint32_t message) { SendPass(std::span(&message, 1)); }
+
+void TMidiDevice::SendPass(std::span<const std::uint32_t> messages) {
   std::lock_guard<std::mutex> lock(FLock);
   if (!FOpen) return;
   try {
-    FOutput->Send(message);
+    FOutput->SendPass(messages);
   } catch (...) {
-    // A port that fails one message must not take the sender down; the message is lost.
+    // A port that fails one message must not take the sender down; the message is lost, and
+    // with it the rest of its pass.
   }
 }
 

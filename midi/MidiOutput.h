@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ class TMidiOutput {
   // open port: 3 bytes on the wire for 8x, 9x, Ax, Bx, Ex, 2 bytes for Cx, Dx. Nothing when
   // closed. Called from the sender thread, under the device's lock.
   virtual void Send(std::uint32_t message) = 0;
+  // Sends the messages one pass of the sender found due, in order: they belong to the same
+  // millisecond. A port that places messages on a time line of its own gives them one time, so
+  // a chord stays one chord however long the sending takes. By default, one Send each.
+  virtual void SendPass(std::span<const std::uint32_t> messages) {
+    for (const std::uint32_t message : messages) Send(message);
+  }
 };
 
 using TMidiOutputFactory = std::function<std::unique_ptr<TMidiOutput>()>;

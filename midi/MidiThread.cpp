@@ -81,18 +81,19 @@ void TMidiThread::Iterate(std::uint32_t clockReading) {
 
 void TMidiThread::RunPasses(std::uint32_t count) {
   for (std::uint32_t pass = 0; pass < count && !FQueue.empty(); ++pass) {
-    bool anySent = false;
+    FDue.clear();
     for (TMidiEvent& event : FQueue) {
       // Counting down from a delay of 1 or less would only reach 0 or below: send it now. Testing
       // before subtracting keeps a delay near the 32-bit minimum from overflowing.
       if (event.Delay <= 1) {
-        FDevice.SendNow(event.Message);
+        FDue.push_back(event.Message);
         event.Delay = 0;
-        anySent = true;
       } else {
         --event.Delay;
       }
     }
-    if (anySent) std::erase_if(FQueue, [](const TMidiEvent& event) { return event.Delay == 0; });
+    if (FDue.empty()) continue;
+    FDevice.SendPass(FDue);
+    std::erase_if(FQueue, [](const TMidiEvent& event) { return event.Delay == 0; });
   }
 }

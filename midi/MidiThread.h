@@ -7,13 +7,13 @@
 //   delay d goes out in the max(d, 1)-th of them (delays 0, 1 and below in the first).
 // - The passes follow the millisecond clock: each iteration runs as many passes as milliseconds
 //   went by since the previous one, at most 1000. The first iteration runs none.
-// - Events due in one pass go out in the order they were queued.
+// - Events due in one pass go out in the order they were queued, handed to the port together.
 // - While the queue is empty the thread waits for Schedule instead of iterating; the events that
 //   wake it take part in the passes from the next clock millisecond on, so what goes out is the
 //   same as with uninterrupted passes.
 //
 // Locks: the queue lock, held for a whole burst of passes, then the device lock inside
-// TMidiDevice::SendNow. Schedule and DropChannel take only the queue lock.
+// TMidiDevice::SendPass. Schedule and DropChannel take only the queue lock.
 
 #include <atomic>
 #include <condition_variable>
@@ -61,7 +61,8 @@ class TMidiThread {
   std::shared_ptr<TMidiClock> FClock;
   std::mutex FQueueLock;
   std::condition_variable FQueueChanged;
-  std::vector<TMidiEvent> FQueue;  // guarded by FQueueLock, in the order queued
+  std::vector<TMidiEvent> FQueue;   // guarded by FQueueLock, in the order queued
+  std::vector<std::uint32_t> FDue;  // what the current pass sends; kept to spare allocations
   std::atomic<bool> FStopRequested{false};
   // Sender-thread state of the iterations.
   bool FFirstIteration = true;

@@ -188,6 +188,13 @@ std::int64_t TSynthEngine::LatencyMs() {
   return FTimeline.Latency();
 }
 
+std::vector<std::uint32_t> TSynthEngine::PendingPlaces() {
+  std::lock_guard<std::mutex> lock(FLock);
+  std::vector<std::uint32_t> places;
+  for (const TTimed& timed : FDue) places.push_back(timed.Place);
+  return places;
+}
+
 void TSynthEngine::Send(std::uint32_t message, double stampMs) {
   std::uint32_t place;
   {

@@ -71,6 +71,8 @@ class TSynthEngine {
   void Render(float* left, float* right, int frames);
 
   std::int64_t LatencyMs();
+  // The synthesizer times (ms) of the messages not yet applied, in the order sent.
+  std::vector<std::uint32_t> PendingPlaces();
   double SampleRate() const { return FSampleRate; }
   std::string SoundFontPath() const { return FSoundFontPath; }
   fluid_synth_t* Synth() { return FSynth.get(); }

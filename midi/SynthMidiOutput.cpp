@@ -190,13 +190,15 @@ std::size_t TSynthMidiOutput::UnfinishedWorkers() {
   return unfinished;
 }
 
-void TSynthMidiOutput::Send(std::uint32_t message) {
-  if (!FSession) return;
+void TSynthMidiOutput::Send(std::uint32_t message) { SendPass(std::span(&message, 1)); }
+
+void TSynthMidiOutput::SendPass(std::span<const std::uint32_t> messages) {
+  if (!FSession || messages.empty()) return;
   TSession& session = *FSession;
   const double now = FOptions.Clock();
   std::lock_guard<std::mutex> lock(session.Lock);
   if (!session.Engine) return;
-  session.Engine->Send(message, now);
+  for (const std::uint32_t message : messages) session.Engine->Send(message, now);
   session.LastSend = now;
   if (!session.Engine->AudioRunning() && !session.ResumeWanted &&
       (!session.ResumeFailed || now - session.LastResumeFail >= 3000.0)) {

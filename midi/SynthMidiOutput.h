@@ -27,6 +27,8 @@ class TSynthMidiOutput final : public TMidiOutput {
   void ClosePort() override;
   // Hands the message to the synthesizer with the moment it was sent.
   void Send(std::uint32_t message) override;
+  // Hands the messages over with one moment: that of the first.
+  void SendPass(std::span<const std::uint32_t> messages) override;
 
   // For tests and the benchmark: the running engine (null while closed) and the audio state.
   TSynthEngine* Engine();

@@ -3,12 +3,13 @@
 // one-millisecond passes (see MidiThread.h for the timing rules).
 //
 // Threads: the GUI thread calls everything on TMidiDevice and TMidiChannel; the sender thread
-// runs the passes and, from inside them, SendNow. Locks: the queue lock, then the device lock;
+// runs the passes and, from inside them, SendPass. Locks: the queue lock, then the device lock;
 // nothing takes them the other way.
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ class TMidiDevice {
   bool IsOpen();
   // Sends at once when open; nothing when closed. Called by the sender thread.
   void SendNow(std::uint32_t message);
+  // Sends what one pass found due, in order, with one lock. Called by the sender thread.
+  void SendPass(std::span<const std::uint32_t> messages);
   // Queues a message to go out after `delay` passes.
   void Schedule(std::int32_t delay, std::uint32_t message);
   // Throws std::out_of_range for an index outside 0..channelCount-1.

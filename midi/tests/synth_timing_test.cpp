@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <span>
 #include <thread>
 
 #include "AudioAnalysis.h"
@@ -115,12 +117,12 @@ class TSendTimes final : public TMidiOutput {
   bool OpenPort(std::int32_t index) override { return FPort->OpenPort(index); }
   void ClosePort() override { FPort->ClosePort(); }
   void Send(std::uint32_t message) override {
-    const auto now = std::chrono::steady_clock::now();
-    {
-      std::lock_guard<std::mutex> lock(FLock);
-      FSent.emplace_back(message, now);
-    }
+    Note(message);
     FPort->Send(message);
+  }
+  void SendPass(std::span<const std::uint32_t> messages) override {
+    for (const std::uint32_t message : messages) Note(message);
+    FPort->SendPass(messages);
   }
   // Milliseconds from the first send of `from` to the first send of `to`.
   double Between(std::uint32_t from, std::uint32_t to) {
@@ -134,6 +136,12 @@ class TSendTimes final : public TMidiOutput {
   }
 
  private:
+  void Note(std::uint32_t message) {
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lock(FLock);
+    FSent.emplace_back(message, now);
+  }
+
   std::unique_ptr<TMidiOutput> FPort;
   std::mutex FLock;
   std::vector<std::pair<std::uint32_t, std::chrono::steady_clock::time_point>> FSent;
@@ -152,10 +160,8 @@ class TTempFolder {
   std::string FPath;
 };
 
-TEST(SynthFileDriver, TheChordsReleaseSounds299MsAfterItsOnset) {
-  ASSERT_TRUE(std::filesystem::exists(kSoundFont));
-  TTempFolder folder;
-  const std::string file = folder.Path() + "/chord.raw";
+// Dry synthesizer rendering in real time into a raw file of 16-bit stereo.
+TSynthOptions FileDriverOptions(const std::string& file) {
   TSynthOptions options;
   options.SoundFont = kSoundFont;
   options.AudioDrivers = {"file"};
@@ -166,6 +172,37 @@ TEST(SynthFileDriver, TheChordsReleaseSounds299MsAfterItsOnset) {
                           {"audio.file.format", "s16"},
                           {"audio.file.endian", "little"}};
   options.TextSettings.insert(options.TextSettings.end(), kDry.begin(), kDry.end());
+  return options;
+}
+
+TEST(SynthFileDriver, TheMessagesOfOnePassGetOnePlace) {
+  ASSERT_TRUE(std::filesystem::exists(kSoundFont));
+  TTempFolder folder;
+  TSynthOptions options = FileDriverOptions(folder.Path() + "/pass.raw");
+  // Half a millisecond with every reading, as a slow sender: one by one, three messages
+  // straddle a millisecond.
+  auto readings = std::make_shared<std::atomic<std::int64_t>>(0);
+  options.Clock = [readings] { return 1000.0 + 0.5 * static_cast<double>(++*readings); };
+  TSynthMidiOutput port(options);
+  ASSERT_TRUE(port.OpenPort(0));
+  std::uint32_t chord[3];
+  for (int i = 0; i < 3; ++i)
+    chord[i] = TMidiChannel::MakeShortMessage(0, kNoteOnStatus, 60 + 4 * i, 127);
+  port.SendPass(chord);
+  for (const std::uint32_t message : chord) port.Send(message);
+  const std::vector<std::uint32_t> places = port.Engine()->PendingPlaces();
+  port.ClosePort();
+  ASSERT_EQ(places.size(), 6u);
+  EXPECT_EQ(places[1], places[0]);
+  EXPECT_EQ(places[2], places[0]);
+  EXPECT_LT(places[3], places[5]);  // the same messages one by one move apart
+}
+
+TEST(SynthFileDriver, TheChordsReleaseSounds299MsAfterItsOnset) {
+  ASSERT_TRUE(std::filesystem::exists(kSoundFont));
+  TTempFolder folder;
+  const std::string file = folder.Path() + "/chord.raw";
+  const TSynthOptions options = FileDriverOptions(file);
   double sentApart = 0;
   {
     auto port = std::make_unique<TSendTimes>(std::make_unique<TSynthMidiOutput>(options));
