@@ -20,6 +20,11 @@ std::size_t TMidiRecord::Count() const {
   return FMessages.size();
 }
 
+std::vector<std::size_t> TMidiRecord::HandOvers() const {
+  std::lock_guard<std::mutex> lock(FLock);
+  return FHandOvers;
+}
+
 bool TMidiRecord::WaitForCount(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock<std::mutex> lock(FLock);
   return FChanged.wait_for(lock, timeout, [&] { return FMessages.size() >= count; });
@@ -28,6 +33,7 @@ bool TMidiRecord::WaitForCount(std::size_t count, std::chrono::milliseconds time
 void TMidiRecord::Clear() {
   std::lock_guard<std::mutex> lock(FLock);
   FMessages.clear();
+  FHandOvers.clear();
   FOpens.clear();
 }
 
@@ -70,12 +76,16 @@ void TRecordingMidiOutput::ClosePort() {
   FRecord->FOpenPort = -1;
 }
 
-void TRecordingMidiOutput::Send(std::uint32_t message) {
+void TRecordingMidiOutput::Send(std::uint32_t message) { SendPass(std::span(&message, 1)); }
+
+void TRecordingMidiOutput::SendPass(std::span<const std::uint32_t> messages) {
   const std::uint32_t now = FClock->Now();
   {
     std::lock_guard<std::mutex> lock(FRecord->FLock);
     if (FRecord->FOpenPort < 0) return;
-    FRecord->FMessages.push_back(TRecordedMessage{now, FRecord->FOpenPort, message});
+    for (const std::uint32_t message : messages)
+      FRecord->FMessages.push_back(TRecordedMessage{now, FRecord->FOpenPort, message});
+    FRecord->FHandOvers.push_back(messages.size());
   }
   FRecord->FChanged.notify_all();
 }

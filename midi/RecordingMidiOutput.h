@@ -28,6 +28,8 @@ class TMidiRecord {
   std::vector<TRecordedMessage> Messages() const;
   std::vector<std::uint32_t> MessageValues() const;  // the packed messages alone, in order
   std::size_t Count() const;
+  // How many messages each hand-over to the port carried (a Send carries one), in order.
+  std::vector<std::size_t> HandOvers() const;
   // Waits until at least `count` messages were recorded; false on timeout.
   bool WaitForCount(std::size_t count, std::chrono::milliseconds timeout) const;
   void Clear();
@@ -42,6 +44,7 @@ class TMidiRecord {
   mutable std::mutex FLock;
   mutable std::condition_variable FChanged;
   std::vector<TRecordedMessage> FMessages;
+  std::vector<std::size_t> FHandOvers;
   std::vector<std::int32_t> FOpens;
   std::set<std::int32_t> FRefused;
   std::int32_t FOpenPort = -1;
@@ -56,6 +59,7 @@ class TRecordingMidiOutput final : public TMidiOutput {
   bool OpenPort(std::int32_t index) override;
   void ClosePort() override;
   void Send(std::uint32_t message) override;
+  void SendPass(std::span<const std::uint32_t> messages) override;
 
  private:
   std::vector<std::string> FPortNames;

@@ -108,6 +108,21 @@ TEST_F(Sender, EventsQueuedBeforeTheFirstIterationAreNotCountedInIt) {
   EXPECT_EQ(Sent(), (std::vector<TSent>{{2006, A}, {2007, B}}));
 }
 
+TEST_F(Sender, EachPassHandsWhatIsDueToThePortTogether) {
+  MakeDevice();
+  Start();
+  Device->Schedule(0, A);
+  Device->Schedule(2, B);
+  Device->Schedule(0, C);
+  Device->Schedule(2, D);
+  Device->Schedule(3, E);
+  StepAt(kStart + 1);
+  StepAt(kStart + 3);  // passes 2 and 3 in one iteration: still handed over one by one
+  Device->SendNow(F);
+  EXPECT_EQ(Record->MessageValues(), (std::vector<std::uint32_t>{A, C, B, D, E, F}));
+  EXPECT_EQ(Record->HandOvers(), (std::vector<std::size_t>{2, 2, 1, 1}));
+}
+
 TEST_F(Sender, WaitsIdleWithAnEmptyQueueAndLosesNoTimingWhenWoken) {
   MakeDevice();
   Start();
