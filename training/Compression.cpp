@@ -167,10 +167,12 @@ void TZlibWriter::StartBlock(bool last) {
   std::vector<std::uint8_t> dictionary = std::move(FDictionary);
   FDictionary.assign(FBlock.end() - static_cast<std::ptrdiff_t>(std::min(FBlock.size(), kWindow)),
                      FBlock.end());
-  FPending.push_back(
-      std::async(std::launch::async,
-                 [in = std::move(FBlock), dictionary = std::move(dictionary), first = !FStarted,
-                  last] { return DeflateBlock(in, dictionary, first, last); }));
+  // A payload of one block is deflated right where Finish waits for it: a worker would only
+  // add a thread start to every small save.
+  const auto policy = last && FPending.empty() ? std::launch::deferred : std::launch::async;
+  FPending.push_back(std::async(
+      policy, [in = std::move(FBlock), dictionary = std::move(dictionary), first = !FStarted,
+               last] { return DeflateBlock(in, dictionary, first, last); }));
   FStarted = true;
   FBlock = {};
   if (!last) FBlock.reserve(kBlockSize);
