@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <memory>
 
+#include "DesktopIdentity.h"
 #include "MidiOutput.h"
 #include "SignalClose.h"
 #include "Unit1.h"
@@ -17,6 +18,7 @@ int main(int argc, char* argv[]) {
   if (!marker.Held() && !IsFirstInstance()) return 0;  // another start got there first
 
   QApplication application(argc, argv);
+  ApplyDesktopIdentity();
   auto form = std::make_unique<TForm1>(
       QCoreApplication::applicationDirPath(), &MakeSystemMidiOutput, [](const QString& text) {
         QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Tonfalo"), text);

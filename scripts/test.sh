@@ -13,13 +13,14 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
 
 echo "== Build and test"
-bash "$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bash "$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONFALO_TESTS=ON
+# Includes the install tests (label "install"): the installed tree and the Debian package.
 ctest --test-dir "$root/build" --output-on-failure
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
-bash "$root/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=Debug -DTONFALO_SANITIZE=address,undefined
+bash "$root/scripts/build.sh" build-asan -DTONFALO_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DTONFALO_SANITIZE=address,undefined
 ctest --test-dir "$root/build-asan" --output-on-failure
 
 echo "== ThreadSanitizer, MIDI layer"
-bash "$root/scripts/build.sh" build-tsan -DCMAKE_BUILD_TYPE=Debug -DTONFALO_SANITIZE=thread -DTONFALO_MIDI_ONLY=ON
+bash "$root/scripts/build.sh" build-tsan -DTONFALO_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DTONFALO_SANITIZE=thread -DTONFALO_MIDI_ONLY=ON
 ctest --test-dir "$root/build-tsan" --output-on-failure -L midi

@@ -1,0 +1,48 @@
+// The desktop identity: the window names the desktop file that the installation puts in
+// share/applications, and carries the icon compiled into the program.
+
+#include "DesktopIdentity.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QWidget>
+
+namespace {
+
+TEST(DesktopIdentityTest, NamesTheInstalledDesktopFile) {
+  ApplyDesktopIdentity();
+  const QString name = QGuiApplication::desktopFileName();
+  ASSERT_FALSE(name.isEmpty());
+  EXPECT_FALSE(name.endsWith(QStringLiteral(".desktop"))) << name.toStdString();
+  const QString desktopFile = QStringLiteral(TONFALO_PACKAGING_BUILD_DIR "/") + name + ".desktop";
+  EXPECT_TRUE(QFile::exists(desktopFile)) << desktopFile.toStdString();
+}
+
+TEST(DesktopIdentityTest, GivesEveryWindowTheIconInBothSizes) {
+  ApplyDesktopIdentity();
+  const QIcon icon = QGuiApplication::windowIcon();
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(48, 48), QSize(256, 256)}));
+
+  const QString name = QGuiApplication::desktopFileName();
+  for (const int size : {48, 256}) {
+    const QImage shipped(QStringLiteral(TONFALO_PACKAGING_SOURCE_DIR "/icons/%1-%2.png")
+                             .arg(name)
+                             .arg(size));
+    ASSERT_FALSE(shipped.isNull()) << size;
+    // Compared premultiplied, as a pixmap holds it: unpremultiplying rounds the soft edges.
+    const QImage shown = icon.pixmap(QSize(size, size)).toImage();
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              shipped.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+        << size;
+  }
+
+  QWidget window;
+  EXPECT_EQ(window.windowIcon().cacheKey(), icon.cacheKey());
+}
+
+}  // namespace

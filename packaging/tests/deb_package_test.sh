@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build folder, unpacks it into a scratch root and starts the
+# unpacked program there: its dependencies name the libraries it links and the packages it needs
+# at run time, and a start and close keeps the learner's files in the right folder.
+# deb_package_test.sh BUILD_FOLDER APP_ID
+set -euo pipefail
+build="$1"
+id="$2"
+scratch="$(mktemp -d)"
+pid=
+cleanup() {
+  if [[ -n "$pid" ]]; then kill -KILL "$pid" 2>/dev/null || true; fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# Switched on once the program answers --version without a window and keeps its files in the
+# XDG folders when its own folder holds none of them.
+checks_version_and_xdg=0
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null
+debs=("$scratch"/package/*.deb)
+((${#debs[@]} == 1)) || { echo "FAIL: cpack made ${#debs[@]} packages" >&2; exit 1; }
+deb="${debs[0]}"
+echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
+
+depends="$(dpkg-deb -f "$deb" Depends)"
+echo "Depends: $depends"
+for package in timgm6mb-soundfont fonts-ipafont-gothic qt6-translations-l10n \
+               libqt6widgets6 libqt6gui6 libqt6core6 libfluidsynth3 librtmidi6 zlib1g libc6; do
+  grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package"
+done
+[[ "$(dpkg-deb -f "$deb" Package)" == tonfalo ]] || fail "the package is not named tonfalo"
+contents="$(dpkg-deb -c "$deb")"
+grep -q "\./usr/share/applications/$id.desktop$" <<<"$contents" ||
+  fail "the package lacks the desktop entry"
+
+root="$scratch/root"
+dpkg -x "$deb" "$root"
+program="$root/usr/bin/tonfalo"
+[[ -x "$program" ]] || { echo "FAIL: no usr/bin/tonfalo in the package" >&2; exit 1; }
+
+home="$scratch/home"
+runtime="$scratch/runtime"
+mkdir -p "$home" "$runtime"
+chmod 700 "$runtime"
+# A clean user: a temporary HOME with the XDG folders at their defaults, its own instance lock,
+# and no JACK server another program runs on this machine.
+run_env=(env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u DISPLAY -u WAYLAND_DISPLAY
+         HOME="$home" XDG_RUNTIME_DIR="$runtime" JACK_DEFAULT_SERVER=tonfalo-deb-no-server)
+
+if ((checks_version_and_xdg)); then
+  version="$(cd "$scratch" && "${run_env[@]}" timeout 60 "$program" --version)" ||
+    fail "--version ended with status $?"
+  grep -q Tonfalo <<<"$version" || fail "--version printed: $version"
+  [[ -z "$(find "$home" -mindepth 1 -print -quit)" ]] || fail "--version touched files in HOME"
+fi
+
+# Start on the offscreen platform, wait until a closing signal would run the saves (SIGTERM is
+# caught), then close by SIGTERM.
+catches_sigterm() {
+  local caught
+  caught="$(sed -n 's/^SigCgt:\s*//p' "/proc/$1/status" 2>/dev/null)" || return 1
+  [[ -n "$caught" ]] && (((16#$caught >> 14) & 1))
+}
+(cd "$scratch" && exec "${run_env[@]}" QT_QPA_PLATFORM=offscreen "$program") \
+  >"$scratch/out.txt" 2>&1 &
+pid=$!
+for _ in $(seq 1 1200); do
+  if ! kill -0 "$pid" 2>/dev/null || catches_sigterm "$pid"; then break; fi
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null && catches_sigterm "$pid"; then
+  kill -TERM "$pid"
+  status=0
+  wait "$pid" || status=$?
+  pid=
+  ((status == 0)) || fail "closing by SIGTERM ended with status $status"
+else
+  fail "the program did not come up"
+  cat "$scratch/out.txt" >&2
+fi
+
+if ((checks_version_and_xdg)); then
+  folders=("$home/.config/tonfalo" "$home/.local/share/tonfalo" "$home/.local/share/tonfalo")
+  for file in config.ini menus.dat records.dat; do
+    [[ ! -e "$root/usr/bin/$file" ]] || fail "$file was written beside the program"
+  done
+else
+  folders=("$root/usr/bin" "$root/usr/bin" "$root/usr/bin")
+fi
+files=(config.ini menus.dat records.dat)
+for i in 0 1 2; do
+  [[ -s "${folders[i]}/${files[i]}" ]] || fail "no ${folders[i]#"$scratch"/}/${files[i]} after closing"
+done
+[[ "$(head -c 3 "${folders[0]}/config.ini" 2>/dev/null)" == "[a]" ]] || fail "config.ini has no section [a]"
+
+if ((failures > 0)); then exit 1; fi
+echo "package OK"
