@@ -194,16 +194,20 @@ TEST_F(DamagedFileTest, CompressedFileCutShortAtEveryOffset) {
     SCOPED_TRACE(size);
     WriteFileBytes(path, TBytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)));
     TMenuManager library;
+    // The checksum is never needed: cutting into it alone leaves the whole library readable.
+    const bool payloadWhole = size >= whole.size() - 4;
     try {
       library.LoadFromFile(path);
-      // Cutting only the end of the stream (its checksum) may leave the whole payload readable;
-      // then every menu must be there, whole.
+      // Cutting only the end of the stream may leave the whole payload readable; then every
+      // menu must be there, whole.
       EXPECT_GT(size, whole.size() / 2);
       ASSERT_EQ(library.Count(), 2);
       EXPECT_TRUE(library.Items(1).SameAs(*MakeDefaultMenu()));
     } catch (const EReadError& e) {
+      EXPECT_FALSE(payloadWhole) << e.what();
       EXPECT_EQ(std::string(e.what()).rfind(path + " を読めません: ", 0), 0u) << e.what();
     } catch (const ECompressionError& e) {
+      EXPECT_FALSE(payloadWhole) << e.what();
       EXPECT_EQ(std::string(e.what()).rfind(path + " を読めません: 圧縮データが壊れています", 0),
                 0u)
           << e.what();
