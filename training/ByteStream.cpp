@@ -1,5 +1,6 @@
 #include "ByteStream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -54,25 +55,43 @@ void TStream::WriteDouble(double v) {
   WriteBuffer(b, sizeof b);
 }
 
-std::int32_t TStream::ReadCount(std::uint64_t minItemBytes, const char* what) {
+std::int32_t TStream::ReadCount(const char* what) {
   const std::int32_t n = ReadInt32();
   if (n < 0) {
     throw EReadError(std::string(what) + "が負の値です (" + std::to_string(n) + ")");
   }
-  // n < 2^31 and minItemBytes is a small item size, so the product cannot overflow 64 bits.
-  if (!CanRead(static_cast<std::uint64_t>(n) * minItemBytes)) {
-    throw EReadError(std::string(what) + " (" + std::to_string(n) +
-                     ") が残りのデータより大きく、データが壊れています");
-  }
   return n;
+}
+
+void ThrowCountBeyondData(const char* what, std::int64_t n) {
+  throw EReadError(std::string(what) + " (" + std::to_string(n) +
+                   ") が残りのデータより大きく、データが壊れています");
 }
 
 std::string TStream::ReadBytes() { return ReadBytes("文字列の長さ"); }
 
 std::string TStream::ReadBytes(const char* what) {
-  const std::int32_t n = ReadCount(1, what);
-  std::string s(static_cast<std::size_t>(n), '\0');
-  if (n > 0) ReadBuffer(s.data(), s.size());
+  // Pieces of this size at most are asked for beyond the bytes already read.
+  constexpr std::size_t kPiece = 64 * 1024;
+  const auto n = static_cast<std::size_t>(ReadCount(what));
+  std::string s;
+  // Short strings live inside the string object; only a longer one allocates.
+  const std::size_t inlineCapacity = s.capacity();
+  try {
+    while (s.size() < n) {
+      const std::size_t piece = std::min(n - s.size(), kPiece);
+      if (s.size() + piece > s.capacity()) {
+        const std::size_t room = std::min(n, std::max(s.size() + piece, s.capacity() * 2));
+        if (room > inlineCapacity) Claim(room + 1);
+        s.reserve(room);
+      }
+      const std::size_t at = s.size();
+      s.resize(at + piece);
+      ReadBuffer(s.data() + at, piece);
+    }
+  } catch (const EEndOfData&) {
+    ThrowCountBeyondData(what, static_cast<std::int64_t>(n));
+  }
   return s;
 }
 
@@ -87,7 +106,7 @@ void TStream::WriteBytes(const std::string& s) {
 TMemoryStream::TMemoryStream(std::vector<std::uint8_t> data) : Data_(std::move(data)) {}
 
 void TMemoryStream::ReadBuffer(void* buf, std::size_t n) {
-  if (n > Data_.size() - Position_) throw EReadError("データが途中で終わっています");
+  if (n > Data_.size() - Position_) throw EEndOfData("データが途中で終わっています");
   if (n > 0) std::memcpy(buf, Data_.data() + Position_, n);
   Position_ += n;
 }

@@ -2,36 +2,74 @@
 // Small sequential byte streams: read exactly n bytes or fail, write exactly n bytes or fail.
 // Integers in every stream form are little-endian; ReadInt32/WriteInt32 and friends do that.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Errors.h"
+
 class TStream {
  public:
   virtual ~TStream() = default;
-  // Reads exactly n bytes into buf or throws EReadError; what was read before the failure is lost.
+  // Reads exactly n bytes into buf or throws EReadError (EEndOfData when the data ends first);
+  // what was read before the failure is lost.
   virtual void ReadBuffer(void* buf, std::size_t n) = 0;
   // Writes exactly n bytes or throws EWriteError.
   virtual void WriteBuffer(const void* buf, std::size_t n) = 0;
-  // True when at least n more bytes can be read. May read ahead and buffer up to n bytes, so
-  // a hostile count is refused before anything of its size is allocated.
+  // True when at least n more bytes can be read. May read ahead and buffer up to n bytes; the
+  // loaders never call it, they read item by item instead.
   virtual bool CanRead(std::uint64_t n) = 0;
+  // Announces one allocation of n bytes for what is being read from this stream. A reader of
+  // untrusted input throws EReadError once these outgrow what its payload can justify; other
+  // streams take any amount.
+  virtual void Claim(std::uint64_t n) { (void)n; }
 
   std::int32_t ReadInt32();
   void WriteInt32(std::int32_t v);
   double ReadDouble();  // 8 raw bytes, IEEE 754 binary64
   void WriteDouble(double v);
-  // A count or length field: a 4-byte signed value that must be 0 or more and, multiplied by
-  // minItemBytes, no more than the bytes left. Throws EReadError naming `what` otherwise.
-  std::int32_t ReadCount(std::uint64_t minItemBytes, const char* what);
-  // A byte string: its length (ReadCount) and that many bytes.
+  // A count or length field: a 4-byte signed value that must be 0 or more. Throws EReadError
+  // naming `what` otherwise. Whether that many items follow shows only while they are read.
+  std::int32_t ReadCount(const char* what);
+  // A byte string: its length (ReadCount) and that many bytes, read piece by piece, so the
+  // string grows only as far as the data really goes.
   std::string ReadBytes();
   // The same, naming the length field `what` when it cannot be right.
   std::string ReadBytes(const char* what);
   void WriteBytes(const std::string& s);
 };
+
+// The read error for a count or length whose items the data ends before: "<what> (<n>) が残りの
+// データより大きく、データが壊れています".
+[[noreturn]] void ThrowCountBeyondData(const char* what, std::int64_t n);
+
+// Runs readOne count times. When the data ends on the way, the error names the count; an inner
+// count that already did so keeps its own text.
+template <class F>
+void ReadItems(std::int32_t count, const char* what, F&& readOne) {
+  try {
+    for (std::int32_t i = 0; i < count; ++i) readOne();
+  } catch (const EEndOfData&) {
+    ThrowCountBeyondData(what, count);
+  }
+}
+
+// Makes room in items for `more` items, without trusting `declared`, the count the stream gave:
+// the capacity starts at no more than kFirstRoom items and doubles as items really arrive, never
+// past declared. Every new block is claimed from the stream before it is allocated.
+inline constexpr std::size_t kFirstRoom = 256;
+template <class T>
+void MakeRoom(TStream& stream, std::vector<T>& items, std::size_t declared, std::size_t more = 1) {
+  const std::size_t needed = items.size() + more;
+  if (needed <= items.capacity()) return;
+  std::size_t room = std::max({needed, items.capacity() * 2, std::min(declared, kFirstRoom)});
+  room = std::min(room, std::max(declared, needed));
+  stream.Claim(room * sizeof(T));
+  items.reserve(room);
+}
 
 // In-memory stream: writes append; reads go from the read position forward.
 class TMemoryStream : public TStream {
@@ -40,7 +78,7 @@ class TMemoryStream : public TStream {
   explicit TMemoryStream(std::vector<std::uint8_t> data);
   void ReadBuffer(void* buf, std::size_t n) override;
   void WriteBuffer(const void* buf, std::size_t n) override;
-  bool CanRead(std::uint64_t n) override;
+  bool CanRead(std::uint64_t n) override;  // never reads ahead: the bytes are all here
   void Rewind() { Position_ = 0; }
   const std::vector<std::uint8_t>& Data() const { return Data_; }
 

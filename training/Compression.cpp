@@ -21,6 +21,13 @@ std::string ZlibText(const z_stream& z, int code) {
   return text;
 }
 
+// "1 GiB", "64 MiB" or "1000 バイト".
+std::string SizeText(std::uint64_t bytes) {
+  if (bytes != 0 && bytes % (std::uint64_t{1} << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+  if (bytes != 0 && bytes % (std::uint64_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " バイト";
+}
+
 }  // namespace
 
 void TZStreamDeleter::operator()(z_stream_s* z) const noexcept {
@@ -34,36 +41,48 @@ void TZStreamDeleter::operator()(z_stream_s* z) const noexcept {
 
 // ---- reading ----
 
-TZlibReader::TZlibReader(TByteSource& source)
-    : FSource(source), FZ(nullptr, TZStreamDeleter{false}) {
+TZlibReader::TZlibReader(TByteSource& source, std::uint64_t maxPayload)
+    : FSource(source), FZ(nullptr, TZStreamDeleter{false}), FMaxPayload(maxPayload) {
   // Only a successfully initialised stream may reach inflateEnd.
   auto z = std::make_unique<z_stream>();
   if (inflateInit(z.get()) != Z_OK) throw ECompressionError("展開の準備ができません");
   FZ.reset(z.release());
   FIn.resize(kChunk);
+  FOut.resize(kChunk);
 }
 
 TZlibReader::~TZlibReader() = default;
 
 void TZlibReader::Fill(std::uint64_t n) {
-  if (FOut.size() - FPos >= n || FEnded) return;
-  // Drop what has been read, so the buffer holds only bytes still to come.
-  FOut.erase(FOut.begin(), FOut.begin() + static_cast<std::ptrdiff_t>(FPos));
-  FPos = 0;
+  if (FEnd - FBegin >= n || FEnded) return;
+  // Move what is still to be read to the front, and make room for n bytes (beyond one chunk
+  // only for CanRead).
+  std::memmove(FOut.data(), FOut.data() + FBegin, FEnd - FBegin);
+  FEnd -= FBegin;
+  FBegin = 0;
+  if (FOut.size() < n) FOut.resize(static_cast<std::size_t>(n));
   z_stream& z = *FZ;
-  while (FOut.size() < n && !FEnded) {
+  while (FEnd < n && !FEnded) {
+    if (FFailure) std::rethrow_exception(FFailure);
+    if (FInflated == FMaxPayload) {
+      throw EReadError("展開したデータが " + SizeText(FMaxPayload) + " を超えるため、読み込めません");
+    }
     if (z.avail_in == 0) {
       const std::size_t got = FSource.ReadSome(FIn.data(), FIn.size());
-      if (got == 0) throw EReadError("圧縮データが途中で終わっています");
+      if (got == 0) throw EEndOfData("圧縮データが途中で終わっています");
       z.next_in = FIn.data();
       z.avail_in = static_cast<uInt>(got);
     }
-    const std::size_t old = FOut.size();
-    FOut.resize(old + kChunk);
-    z.next_out = FOut.data() + old;
-    z.avail_out = static_cast<uInt>(kChunk);
+    const auto space = static_cast<std::size_t>(
+        std::min<std::uint64_t>({FOut.size() - FEnd, kChunk, FMaxPayload - FInflated}));
+    z.next_out = FOut.data() + FEnd;
+    z.avail_out = static_cast<uInt>(space);
     const int rc = inflate(&z, Z_NO_FLUSH);
-    FOut.resize(old + (kChunk - z.avail_out));
+    const std::size_t produced = space - z.avail_out;
+    FEnd += produced;
+    FInflated += produced;
+    // What was inflated before a failure is good to read; the failure waits for a read that
+    // needs more.
     switch (rc) {
       case Z_OK:
         break;
@@ -71,21 +90,38 @@ void TZlibReader::Fill(std::uint64_t n) {
         FEnded = true;
         break;
       case Z_BUF_ERROR:  // no progress without more input; the loop reads more
-        if (z.avail_in != 0) throw ECompressionError("圧縮データが壊れています");
+        if (z.avail_in != 0) {
+          FFailure = std::make_exception_ptr(ECompressionError("圧縮データが壊れています"));
+        }
         break;
       case Z_MEM_ERROR:
-        throw ECompressionError("展開するためのメモリーが足りません");
+        FFailure =
+            std::make_exception_ptr(ECompressionError("展開するためのメモリーが足りません"));
+        break;
       default:  // Z_DATA_ERROR, Z_NEED_DICT, Z_STREAM_ERROR
-        throw ECompressionError("圧縮データが壊れています (" + ZlibText(z, rc) + ")");
+        FFailure = std::make_exception_ptr(
+            ECompressionError("圧縮データが壊れています (" + ZlibText(z, rc) + ")"));
+        break;
     }
   }
 }
 
 void TZlibReader::ReadBuffer(void* buf, std::size_t n) {
-  Fill(n);
-  if (FOut.size() - FPos < n) throw EReadError("データが途中で終わっています");
-  if (n > 0) std::memcpy(buf, FOut.data() + FPos, n);
-  FPos += n;
+  // A long read goes through the buffer a chunk at a time, so the buffer never grows with n.
+  auto* p = static_cast<std::uint8_t*>(buf);
+  std::size_t left = n;
+  while (left > 0) {
+    if (FEnd == FBegin) {
+      Fill(std::min<std::size_t>(left, kChunk));
+      if (FEnd == FBegin) throw EEndOfData("データが途中で終わっています");
+    }
+    const std::size_t take = std::min(left, FEnd - FBegin);
+    std::memcpy(p, FOut.data() + FBegin, take);
+    FBegin += take;
+    FConsumed += take;
+    p += take;
+    left -= take;
+  }
 }
 
 void TZlibReader::WriteBuffer(const void*, std::size_t) {
@@ -93,8 +129,21 @@ void TZlibReader::WriteBuffer(const void*, std::size_t) {
 }
 
 bool TZlibReader::CanRead(std::uint64_t n) {
-  Fill(n);
-  return FOut.size() - FPos >= n;
+  if (n > FMaxPayload - FConsumed) return false;
+  try {
+    Fill(n);
+  } catch (const EEndOfData&) {
+    return false;
+  }
+  return FEnd - FBegin >= n;
+}
+
+void TZlibReader::Claim(std::uint64_t n) {
+  // The allocator adds a header of 8 bytes to every block and rounds it to 16, 32 at least.
+  FClaimed += std::max<std::uint64_t>(32, (n + 8 + 15) / 16 * 16);
+  if (FClaimed > kBytesPerPayloadByte * FConsumed + kClaimSlack) {
+    throw EReadError("データが壊れています (読み込んだデータの量に比べて、必要なメモリーが多すぎます)");
+  }
 }
 
 // ---- writing ----

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <future>
 #include <memory>
 #include <vector>
@@ -22,17 +23,33 @@ using TZStreamPtr = std::unique_ptr<z_stream_s, TZStreamDeleter>;
 
 // Reads the payload of a zlib stream from a byte source (borrowed; must outlive the reader).
 // Damaged compressed data throws ECompressionError; a stream cut off before its end throws
-// EReadError. Bytes behind the end of the zlib stream are never looked at.
+// EEndOfData. Both are thrown only when a read needs bytes that lie behind the damage: what was
+// inflated before it, up to the byte next to it, is read as usual, so damage after the last byte
+// a load needs (the checksum included) goes unnoticed. Bytes behind the end of the zlib stream
+// are never looked at.
+//
+// The reader guards the memory of a load: a payload over kMaxPayload is refused (EReadError)
+// when a read reaches past that size, and the allocations claimed for what is read (Claim) may
+// come to at most kBytesPerPayloadByte per payload byte read, plus kClaimSlack.
 class TZlibReader : public TStream {
  public:
-  explicit TZlibReader(TByteSource& source);
+  static constexpr std::uint64_t kMaxPayload = std::uint64_t{1} << 30;
+  static constexpr std::uint64_t kBytesPerPayloadByte = 4;
+  // 32 MiB, less what the reader itself holds and a margin for the load's small allocations.
+  static constexpr std::uint64_t kClaimSlack = std::uint64_t{28} << 20;
+
+  explicit TZlibReader(TByteSource& source, std::uint64_t maxPayload = kMaxPayload);
   ~TZlibReader() override;
 
   void ReadBuffer(void* buf, std::size_t n) override;
   void WriteBuffer(const void* buf, std::size_t n) override;  // always throws EWriteError
-  // Inflates ahead until n bytes are buffered or the payload ends, so the buffer never holds
-  // more than the payload really has (plus one output chunk).
+  // Inflates ahead until n bytes are buffered or the payload ends; false for n beyond what the
+  // reader would ever hand out.
   bool CanRead(std::uint64_t n) override;
+  void Claim(std::uint64_t n) override;
+
+  // Payload bytes handed out so far.
+  std::uint64_t Consumed() const { return FConsumed; }
 
  private:
   // Inflates until at least n bytes are buffered or the stream has ended.
@@ -41,9 +58,16 @@ class TZlibReader : public TStream {
   TByteSource& FSource;
   TZStreamPtr FZ;
   std::vector<std::uint8_t> FIn;
-  std::vector<std::uint8_t> FOut;  // inflated bytes; FOut[FPos..] are not yet read
-  std::size_t FPos = 0;
+  std::vector<std::uint8_t> FOut;  // inflated bytes; FOut[FBegin..FEnd) are not yet read
+  std::size_t FBegin = 0;
+  std::size_t FEnd = 0;
   bool FEnded = false;
+  // The failure met while inflating, thrown once a read needs the bytes behind it.
+  std::exception_ptr FFailure;
+  std::uint64_t FMaxPayload;
+  std::uint64_t FInflated = 0;
+  std::uint64_t FConsumed = 0;
+  std::uint64_t FClaimed = 0;
 };
 
 // Compresses everything written to it into a zlib stream on sink (borrowed). Finish writes the

@@ -60,11 +60,14 @@ TDateTimeParts DecodeDateTime(TDateTime value) {
     day = total / kMsPerDay;
     ms = total % kMsPerDay;
   } else {
+    // Before the epoch the integral part is the day and the fraction's magnitude the time of
+    // day: -1.75 is 1899-12-29 18:00. A time that rounds up to midnight belongs to the next
+    // day, which is one day later, so the day number goes up (-2 to -1, or -1 to 0).
     day = static_cast<std::int64_t>(std::trunc(value));
     ms = std::llround((static_cast<double>(day) - value) * kMsPerDay);
     if (ms >= kMsPerDay) {
       ms -= kMsPerDay;
-      --day;
+      ++day;
     }
   }
   if (day < kFirstDay || day > kLastDay) return parts;

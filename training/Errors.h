@@ -10,6 +10,13 @@ class EReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The data ended before a read was complete. Readers of counted items turn it into a read error
+// that names the count (see ReadItems in ByteStream.h).
+class EEndOfData : public EReadError {
+ public:
+  using EReadError::EReadError;
+};
+
 // A stream or file could not take every byte written to it.
 class EWriteError : public std::runtime_error {
  public:

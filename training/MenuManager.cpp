@@ -7,9 +7,6 @@
 
 namespace {
 
-// Question count, title length and chord count: the least a menu takes in the stream.
-constexpr std::uint64_t kMinMenuBytes = 12;
-
 void CheckMenuIndex(std::int32_t i, std::size_t count) {
   if (i < 0 || static_cast<std::size_t>(i) >= count) {
     throw ERangeError("メニューの番号が範囲外です (" + std::to_string(i) + ")");
@@ -50,17 +47,15 @@ void TMenuManager::LoadFromFile(const std::string& path) {
   Clear();
   LoadCompressedFile(path, [&](TStream& stream) {
     const std::int32_t count = stream.ReadInt32();
-    // A count of 0 or less is an empty library, not an error.
-    if (count > 0 && !stream.CanRead(static_cast<std::uint64_t>(count) * kMinMenuBytes)) {
-      throw EReadError("メニューの数 (" + std::to_string(count) +
-                       ") が残りのデータより大きく、データが壊れています");
-    }
-    for (std::int32_t i = 0; i < count; ++i) {
-      // Only a menu read whole joins the library.
+    // A count of 0 or less is an empty library, not an error. A count larger than what follows
+    // shows when the data ends; the menus read whole until then stay.
+    ReadItems(count, "メニューの数", [&] {
+      stream.Claim(sizeof(TTrainingMenu));
       auto menu = std::make_unique<TTrainingMenu>();
       menu->LoadFromStream(stream);
+      MakeRoom(stream, FMenus, static_cast<std::size_t>(count));
       FMenus.push_back(std::move(menu));
-    }
+    });
   });
   Changed();
 }

@@ -61,6 +61,9 @@ void SeedFromClock() {
 double RandomFloat() { return NextOutput() * kOutputScale; }
 
 std::int32_t RandomInt(std::int32_t n) {
-  // Exact for every n up to 2^31 - 1: floor(y * n / 2^32).
-  return static_cast<std::int32_t>(RandomFloat() * n);
+  // RandomFloat() * n truncated toward zero, taken in integers: the product of y and n needs up
+  // to 63 bits, more than a double holds, so in floating point it may round up to the next
+  // integer. |y * n| < 2^63, and integer division truncates toward zero as the product would.
+  const std::int64_t product = static_cast<std::int64_t>(NextOutput()) * n;
+  return static_cast<std::int32_t>(product / (std::int64_t{1} << 32));
 }

@@ -9,5 +9,6 @@ void RandomSeed(std::int32_t seed);
 void SeedFromClock();
 // y / 4294967296 for the next 32-bit output y: [0, 1).
 double RandomFloat();
-// floor(RandomFloat() * n); 0..n-1 for n >= 1, and 0 for n = 0. One output per call.
+// RandomFloat() * n truncated toward zero, exactly: floor(y * n / 2^32) for the next output y;
+// 0..n-1 for n >= 1, and 0 for n = 0. One output per call.
 std::int32_t RandomInt(std::int32_t n);

@@ -3,13 +3,6 @@
 #include "Errors.h"
 #include "FileStream.h"
 
-namespace {
-
-// Time, question count and the three counts of an empty menu: the least an entry takes.
-constexpr std::uint64_t kMinEntryBytes = 8 + 4 + 12;
-
-}  // namespace
-
 void TRecordManager::Add(const TTestRecord& record) {
   auto copy = record.Clone();
   const TDateTime time = Clock ? Clock() : Now();
@@ -54,20 +47,21 @@ void TRecordManager::LoadFromFile(const std::string& path) {
   LoadCompressedFile(path, [&](TStream& stream) {
     const std::int32_t count = stream.ReadInt32();
     if (count < 0) throw ERangeError("記録の数が負の値です (" + std::to_string(count) + ")");
-    if (!stream.CanRead(static_cast<std::uint64_t>(count) * kMinEntryBytes)) {
-      throw EReadError("記録の数 (" + std::to_string(count) +
-                       ") が残りのデータより大きく、データが壊れています");
-    }
-    FRecords.reserve(static_cast<std::size_t>(count));
-    FTimes.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count; ++i) {
+    // A count larger than what follows shows when the data ends; the entries read whole until
+    // then stay.
+    const auto declared = static_cast<std::size_t>(count);
+    ReadItems(count, "記録の数", [&] {
       // An entry joins the history only once its time and its whole record have been read.
       const TDateTime time = stream.ReadDouble();
+      stream.Claim(sizeof(TTestRecord));
       auto record = std::make_unique<TTestRecord>();
       record->LoadFromStream(stream);
+      // Room first, so the two arrays grow together or not at all.
+      MakeRoom(stream, FRecords, declared);
+      MakeRoom(stream, FTimes, declared);
       FRecords.push_back(std::move(record));
       FTimes.push_back(time);
-    }
+    });
   });
   Changed();
 }

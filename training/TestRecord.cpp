@@ -1,5 +1,7 @@
 #include "TestRecord.h"
 
+#include <algorithm>
+
 #include "Errors.h"
 #include "Random.h"
 
@@ -9,6 +11,14 @@ void CheckQuestionIndex(std::int32_t i, std::size_t count) {
   if (i < 0 || static_cast<std::size_t>(i) >= count) {
     throw ERangeError("問題の番号が範囲外です (" + std::to_string(i) + ")");
   }
+}
+
+// A little-endian 32-bit signed value.
+std::int32_t Int32At(const std::uint8_t* p) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) |
+                                   (static_cast<std::uint32_t>(p[1]) << 8) |
+                                   (static_cast<std::uint32_t>(p[2]) << 16) |
+                                   (static_cast<std::uint32_t>(p[3]) << 24));
 }
 
 }  // namespace
@@ -62,15 +72,25 @@ void TTestRecord::SetGivenAnswer(std::int32_t i, std::int32_t answer) {
 
 void TTestRecord::LoadFromStream(TStream& stream) {
   // Read whole or not at all: the questions and the menu replace the old ones only together.
-  const std::int32_t count = stream.ReadCount(8, "記録の問題の数");
-  std::vector<std::uint8_t> raw(static_cast<std::size_t>(count) * 8);
-  if (!raw.empty()) stream.ReadBuffer(raw.data(), raw.size());
-  TMemoryStream questions(std::move(raw));
-  std::vector<TQuestion> items(static_cast<std::size_t>(count));
-  for (auto& item : items) {
-    item.ChordIndex = questions.ReadInt32();
-    item.Given = questions.ReadInt32();
+  // The questions come in blocks, and their array grows only as they really arrive.
+  constexpr std::size_t kBlock = 512;
+  const std::int32_t count = stream.ReadCount("記録の問題の数");
+  const auto declared = static_cast<std::size_t>(count);
+  std::vector<TQuestion> items;
+  try {
+    while (items.size() < declared) {
+      const std::size_t take = std::min(kBlock, declared - items.size());
+      std::uint8_t raw[kBlock * 8];
+      stream.ReadBuffer(raw, take * 8);
+      MakeRoom(stream, items, declared, take);
+      for (std::size_t i = 0; i < take; ++i) {
+        items.push_back(TQuestion{Int32At(raw + i * 8), Int32At(raw + i * 8 + 4)});
+      }
+    }
+  } catch (const EEndOfData&) {
+    ThrowCountBeyondData("記録の問題の数", count);
   }
+  stream.Claim(sizeof(TTrainingMenu));
   auto menu = std::make_unique<TTrainingMenu>();
   menu->LoadFromStream(stream);
   FItems = std::move(items);

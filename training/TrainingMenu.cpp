@@ -7,10 +7,6 @@
 
 namespace {
 
-// Every menu needs at least its question count, title length and chord count; every chord
-// at least its note count and name length.
-constexpr std::uint64_t kMinChordBytes = 8;
-
 void CheckChordIndex(std::int32_t i, std::size_t count) {
   if (i < 0 || static_cast<std::size_t>(i) >= count) {
     throw ERangeError("和音の番号が範囲外です (" + std::to_string(i) + ")");
@@ -127,19 +123,28 @@ bool TTrainingMenu::SameAs(const TTrainingMenu& other) const {
 std::unique_ptr<TTrainingMenu> TTrainingMenu::Clone() const { return CloneThroughStream(*this); }
 
 void TTrainingMenu::LoadFromStream(TStream& stream) {
-  // Everything is read into locals first, so a failure leaves this menu as it was.
+  // Everything is read into locals first, so a failure leaves this menu as it was. No count is
+  // trusted: the arrays grow only as chords and notes really arrive.
   const std::int32_t questionCount = stream.ReadInt32();
   std::string title = stream.ReadBytes("メニューの題名の長さ");
-  const std::int32_t chordCount = stream.ReadCount(kMinChordBytes, "メニューの和音の数");
-  std::vector<TChord> chords(static_cast<std::size_t>(chordCount));
-  std::vector<std::string> names(static_cast<std::size_t>(chordCount));
-  for (std::int32_t i = 0; i < chordCount; ++i) {
-    const std::int32_t noteCount = stream.ReadCount(4, "和音の音の数");
-    TChord& notes = chords[static_cast<std::size_t>(i)];
-    notes.resize(static_cast<std::size_t>(noteCount));
-    for (auto& note : notes) note = stream.ReadInt32();
-    names[static_cast<std::size_t>(i)] = stream.ReadBytes("和音の名前の長さ");
-  }
+  const std::int32_t chordCount = stream.ReadCount("メニューの和音の数");
+  std::vector<TChord> chords;
+  std::vector<std::string> names;
+  const auto declaredChords = static_cast<std::size_t>(chordCount);
+  ReadItems(chordCount, "メニューの和音の数", [&] {
+    const std::int32_t noteCount = stream.ReadCount("和音の音の数");
+    TChord notes;
+    ReadItems(noteCount, "和音の音の数", [&] {
+      MakeRoom(stream, notes, static_cast<std::size_t>(noteCount));
+      notes.push_back(stream.ReadInt32());
+    });
+    std::string name = stream.ReadBytes("和音の名前の長さ");
+    // Room first, so the two arrays grow together or not at all.
+    MakeRoom(stream, chords, declaredChords);
+    MakeRoom(stream, names, declaredChords);
+    chords.push_back(std::move(notes));
+    names.push_back(std::move(name));
+  });
   QuestionCount = questionCount;
   Title = std::move(title);
   Chords = std::move(chords);

@@ -106,6 +106,48 @@ inline TBytes Decompress(const TBytes& data) {
   return out;
 }
 
+// A zlib stream whose payload is head followed by zeros, mebibytes MiB in all, built without
+// deflating it whole: the first MiB is deflated as usual, and the deflate data of one MiB of zeros
+// after a window of zeros is repeated for each further MiB. A GiB of payload takes about a
+// megabyte of stream.
+inline TBytes ZerosZlib(const TBytes& head, std::size_t mebibytes) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  TBytes first(head);
+  first.resize(kMiB, 0);
+  auto deflateSome = [](z_stream& z, const TBytes& in, int flush) {
+    TBytes out(deflateBound(&z, static_cast<uLong>(in.size())) + 64);
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, flush), Z_OK);
+    EXPECT_EQ(z.avail_in, 0u);
+    out.resize(out.size() - z.avail_out);
+    return out;
+  };
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, Z_BEST_COMPRESSION), Z_OK);
+  TBytes stream = deflateSome(z, first, Z_SYNC_FLUSH);
+  deflateEnd(&z);
+  const TBytes zeros(kMiB, 0);
+  z_stream raw{};
+  EXPECT_EQ(deflateInit2(&raw, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  EXPECT_EQ(deflateSetDictionary(&raw, zeros.data(), 32768), Z_OK);
+  const TBytes more = deflateSome(raw, zeros, Z_SYNC_FLUSH);
+  deflateEnd(&raw);
+  auto adler = adler32(adler32(0, Z_NULL, 0), first.data(), static_cast<uInt>(first.size()));
+  const auto zerosAdler = adler32(adler32(0, Z_NULL, 0), zeros.data(), static_cast<uInt>(kMiB));
+  for (std::size_t i = 1; i < mebibytes; ++i) {
+    stream.insert(stream.end(), more.begin(), more.end());
+    adler = adler32_combine(adler, zerosAdler, static_cast<z_off_t>(kMiB));
+  }
+  // An empty last block, then the checksum, most significant byte first.
+  stream.push_back(0x03);
+  stream.push_back(0x00);
+  for (int shift = 24; shift >= 0; shift -= 8) stream.push_back(static_cast<std::uint8_t>(adler >> shift));
+  return stream;
+}
+
 // After KeePassXC's FailDevice: takes the first Limit bytes, then fails every write like a full
 // disk.
 class TFailingStream : public TStream {

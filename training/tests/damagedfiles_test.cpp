@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <new>
@@ -15,9 +18,22 @@
 #include "TestSupport.h"
 
 // Every operator new of this program goes through here, so a test can see the largest single
-// allocation a load made.
+// allocation a load made, and the most memory it held at once.
 namespace {
 std::atomic<std::size_t> gLargestAllocation{0};
+std::atomic<std::size_t> gHeld{0};  // bytes of the blocks alive, as the allocator sized them
+std::atomic<std::size_t> gMostHeld{0};
+
+void NoteHeld(std::size_t held) {
+  std::size_t most = gMostHeld.load();
+  while (held > most && !gMostHeld.compare_exchange_weak(most, held)) {
+  }
+}
+
+void Release(void* p) noexcept {
+  if (p) gHeld -= malloc_usable_size(p);
+  std::free(p);
+}
 }  // namespace
 
 // The replacements pair malloc with free by design; GCC cannot see that through inlining.
@@ -27,14 +43,17 @@ void* operator new(std::size_t n) {
   std::size_t seen = gLargestAllocation.load();
   while (n > seen && !gLargestAllocation.compare_exchange_weak(seen, n)) {
   }
-  if (void* p = std::malloc(n ? n : 1)) return p;
+  if (void* p = std::malloc(n ? n : 1)) {
+    NoteHeld(gHeld += malloc_usable_size(p));
+    return p;
+  }
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 #pragma GCC diagnostic pop
 
 namespace {
@@ -64,6 +83,23 @@ TTestRecord SmallRecord() {
   r.SetGivenAnswer(0, 1);
   r.SetGivenAnswer(1, 0);
   return r;
+}
+
+// A zlib stream that holds payload whole, ended by a sync flush, and then compressed data that
+// cannot be inflated (a block of the reserved type): damage right behind the payload.
+TBytes PayloadThenDamagedBlock(const TBytes& payload) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, Z_DEFAULT_COMPRESSION), Z_OK);
+  TBytes out(deflateBound(&z, static_cast<uLong>(payload.size())) + 64);
+  z.next_in = const_cast<Bytef*>(payload.data());
+  z.avail_in = static_cast<uInt>(payload.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_SYNC_FLUSH), Z_OK);
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  out.insert(out.end(), {0xFF, 0xFF, 0xFF, 0xFF});
+  return out;
 }
 
 // A file fixture after LevelDB's log tests: the payload is built, written compressed, and then
@@ -158,16 +194,20 @@ TEST_F(DamagedFileTest, CompressedFileCutShortAtEveryOffset) {
     SCOPED_TRACE(size);
     WriteFileBytes(path, TBytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)));
     TMenuManager library;
+    // The checksum is never needed: cutting into it alone leaves the whole library readable.
+    const bool payloadWhole = size >= whole.size() - 4;
     try {
       library.LoadFromFile(path);
-      // Cutting only the end of the stream (its checksum) may leave the whole payload readable;
-      // then every menu must be there, whole.
+      // Cutting only the end of the stream may leave the whole payload readable; then every
+      // menu must be there, whole.
       EXPECT_GT(size, whole.size() / 2);
       ASSERT_EQ(library.Count(), 2);
       EXPECT_TRUE(library.Items(1).SameAs(*MakeDefaultMenu()));
     } catch (const EReadError& e) {
+      EXPECT_FALSE(payloadWhole) << e.what();
       EXPECT_EQ(std::string(e.what()).rfind(path + " を読めません: ", 0), 0u) << e.what();
     } catch (const ECompressionError& e) {
+      EXPECT_FALSE(payloadWhole) << e.what();
       EXPECT_EQ(std::string(e.what()).rfind(path + " を読めません: 圧縮データが壊れています", 0),
                 0u)
           << e.what();
@@ -220,7 +260,7 @@ TEST_F(DamagedFileTest, NotZlibAtAll) {
   EXPECT_EQ(error, path + " を読めません: 圧縮データが途中で終わっています");
 }
 
-TEST_F(DamagedFileTest, TwoBillionEntriesInTwentyBytesFailAtOnce) {
+TEST_F(DamagedFileTest, TwoBillionEntriesInTwentyBytesNameTheirCount) {
   const std::string path = Path("records.dat");
   const TBytes file = Compress(TPayload().I32(2000000000).I32(0).I32(0).Bytes());
   ASSERT_LE(file.size(), 20u);
@@ -331,5 +371,246 @@ TEST_F(DamagedFileTest, MenuFileThatIsAFolderCannotBeOpened) {
     FAIL();
   } catch (const EFileError& e) {
     EXPECT_EQ(std::string(e.what()).rfind(path + " を開けません: ", 0), 0u) << e.what();
+  }
+}
+
+// ---- what was read whole stays, whatever follows ----
+
+struct TDamageAfterThree {
+  const char* Case;
+  TBytes (*File)(const TBytes& threeWhole);  // the file, given the payload's three whole items
+  std::int32_t Count;                          // the count the payload declares
+  const char* Message;                         // the error's text after the file's name
+};
+TONFALO_PRINT_CASE(TDamageAfterThree)
+
+const TDamageAfterThree kDamageAfterThree[] = {
+    {"DataEnds", [](const TBytes& p) { return Compress(p); }, 5, "の数 (5) が残りのデータより大きく"},
+    {"CountFarBeyond", [](const TBytes& p) { return Compress(p); }, 0x7FFFFFFF,
+     "の数 (2147483647) が残りのデータより大きく"},
+    {"FourthItemCutInTheMiddle",
+     [](const TBytes& p) {
+       TBytes cut = p;
+       const TBytes more = EntryForm(1.5, SmallRecord());
+       cut.insert(cut.end(), more.begin(), more.begin() + 20);
+       return Compress(cut);
+     },
+     4, "が残りのデータより大きく"},
+    {"CompressedDataDamagedBehind", PayloadThenDamagedBlock, 4,
+     "圧縮データが壊れています (invalid block type)"},
+};
+
+class DamageAfterThreeTest : public DamagedFileTest,
+                             public ::testing::WithParamInterface<TDamageAfterThree> {};
+
+TEST_P(DamageAfterThreeTest, MenusKeepTheThreeReadWhole) {
+  const auto& p = GetParam();
+  TTrainingMenu menus[3];
+  for (int i = 0; i < 3; ++i) {
+    menus[i] = *MakeDefaultMenu();
+    menus[i].Title = "menu " + std::to_string(i);
+    menus[i].QuestionCount = i;
+  }
+  TPayload payload;
+  payload.I32(p.Count);
+  for (const auto& m : menus) payload.Raw(MenuForm(m));
+  const std::string path = Path("menus.dat");
+  WriteFileBytes(path, p.File(payload.Bytes()));
+  TMenuManager library;
+  int notifications = 0;
+  library.OnChange = [&](TMenuManager&) { ++notifications; };
+  const std::string error = LoadError([&] { library.LoadFromFile(path); });
+  EXPECT_EQ(error.rfind(path + " を読めません: ", 0), 0u) << error;
+  EXPECT_NE(error.find(p.Message), std::string::npos) << error;
+  ASSERT_EQ(library.Count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(library.Items(i).SameAs(menus[i])) << i;
+  EXPECT_EQ(notifications, 1);  // the Clear only: a failed load sends no closing one
+}
+
+TEST_P(DamageAfterThreeTest, RecordsKeepTheThreeReadWhole) {
+  const auto& p = GetParam();
+  TPayload payload;
+  payload.I32(p.Count);
+  for (int i = 0; i < 3; ++i) payload.Raw(EntryForm(40000.25 + i, SmallRecord()));
+  const std::string path = Path("records.dat");
+  WriteFileBytes(path, p.File(payload.Bytes()));
+  TRecordManager history;
+  int notifications = 0;
+  history.OnChange = [&](TRecordManager&) { ++notifications; };
+  const std::string error = LoadError([&] { history.LoadFromFile(path); });
+  EXPECT_EQ(error.rfind(path + " を読めません: ", 0), 0u) << error;
+  EXPECT_NE(error.find(p.Message), std::string::npos) << error;
+  ASSERT_EQ(history.Count(), 3);
+  const TTestRecord expected = SmallRecord();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(history.TimeOf(i), 40000.25 + i);
+    ASSERT_NE(history.Items(i).Menu(), nullptr);
+    EXPECT_TRUE(history.Items(i).Menu()->SameAs(*expected.Menu()));
+    EXPECT_EQ(history.Items(i).GivenAnswer(0), 1);
+    EXPECT_EQ(history.Items(i).GivenAnswer(1), 0);
+  }
+  EXPECT_EQ(notifications, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, DamageAfterThreeTest, ::testing::ValuesIn(kDamageAfterThree),
+                         [](const auto& info) { return std::string(info.param.Case); });
+
+TEST_F(DamagedFileTest, DamageOnlyInTheChecksumLoadsTheWholeHistory) {
+  TRecordManager source;
+  source.Clock = [] { return 40180.5; };
+  for (int i = 0; i < 3; ++i) source.Add(SmallRecord());
+  TMenuManager library;
+  library.Add(MakeDefaultMenu());
+  library.Add(MakeDefaultMenu());
+  const std::string records = Path("records.dat");
+  const std::string menus = Path("menus.dat");
+  source.SaveToFile(records);
+  library.SaveToFile(menus);
+  const TBytes goodRecords = ReadFileBytes(records);
+  const TBytes goodMenus = ReadFileBytes(menus);
+  for (std::size_t back = 1; back <= 4; ++back) {
+    SCOPED_TRACE(back);
+    TBytes damaged = goodRecords;
+    damaged[damaged.size() - back] ^= 0x5A;
+    WriteFileBytes(records, damaged);
+    TRecordManager history;
+    int notifications = 0;
+    history.OnChange = [&](TRecordManager&) { ++notifications; };
+    EXPECT_NO_THROW(history.LoadFromFile(records));
+    ASSERT_EQ(history.Count(), 3);
+    for (std::int32_t i = 0; i < 3; ++i) EXPECT_EQ(history.TimeOf(i), 40180.5);
+    EXPECT_EQ(notifications, 1);
+
+    damaged = goodMenus;
+    damaged[damaged.size() - back] ^= 0x5A;
+    WriteFileBytes(menus, damaged);
+    TMenuManager loaded;
+    EXPECT_NO_THROW(loaded.LoadFromFile(menus));
+    EXPECT_EQ(loaded.Count(), 2);
+  }
+  // And the checksum cut off altogether.
+  WriteFileBytes(records, TBytes(goodRecords.begin(), goodRecords.end() - 4));
+  TRecordManager history;
+  EXPECT_NO_THROW(history.LoadFromFile(records));
+  EXPECT_EQ(history.Count(), 3);
+}
+
+// ---- memory ----
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+// What a load may hold at most: four bytes a payload byte, and 32 MiB.
+std::size_t MemoryBound(std::size_t payload) { return 4 * payload + 32 * kMiB; }
+
+struct TMemoryCase {
+  const char* Case;
+  bool Records;
+  TBytes (*File)();  // a file of kMemoryPayload bytes of payload, built when the test runs
+  bool Whole;        // it loads whole; otherwise the load is refused as using too much memory
+};
+TONFALO_PRINT_CASE(TMemoryCase)
+
+constexpr std::size_t kMemoryPayload = 8 * kMiB;
+constexpr std::int32_t Fit(std::size_t head, std::size_t item) {
+  return static_cast<std::int32_t>((kMemoryPayload - head) / item);
+}
+
+const TMemoryCase kMemoryCases[] = {
+    // Empty menus take 12 bytes of payload each, and much more in memory.
+    {"EmptyMenus", false, [] { return ZerosZlib(TPayload().I32(Fit(4, 12)).Bytes(), 8); }, false},
+    {"EmptyMenusBeyondTheirCount", false,
+     [] { return ZerosZlib(TPayload().I32(0x7FFFFFFF).Bytes(), 8); }, false},
+    {"EmptyChords", false,
+     [] { return ZerosZlib(TPayload().I32(1).I32(0).I32(0).I32(Fit(16, 8)).Bytes(), 8); }, false},
+    {"OneNoteChords", false,
+     [] {
+       TPayload p;
+       p.I32(1).I32(30).Text("t").I32(Fit(20, 12));
+       for (std::int32_t i = 0; i < Fit(20, 12); ++i) p.I32(1).I32(60).I32(0);
+       TBytes bytes = p.Bytes();
+       bytes.resize(kMemoryPayload, 0);
+       return Compress(bytes);
+     },
+     false},
+    {"EmptyEntries", true, [] { return ZerosZlib(TPayload().I32(Fit(4, 24)).Bytes(), 8); }, false},
+    // Long strings and many questions cost no more in memory than in the payload.
+    {"LongTitle", false,
+     [] { return ZerosZlib(TPayload().I32(1).I32(30).I32(Fit(12 + 4, 1)).Bytes(), 8); }, true},
+    {"ManyQuestions", true,
+     [] {
+       return ZerosZlib(TPayload().I32(1).Raw(TBytes(8, 0)).I32(Fit(16 + 12, 8)).Bytes(), 8);
+     },
+     true},
+};
+
+class LoadMemoryTest : public DamagedFileTest, public ::testing::WithParamInterface<TMemoryCase> {};
+
+TEST_P(LoadMemoryTest, HoldsAtMostFourTimesThePayloadAnd32MiB) {
+  const auto& p = GetParam();
+  const std::string path = Path(p.Records ? "records.dat" : "menus.dat");
+  WriteFileBytes(path, p.File());
+  std::string error;
+  std::int32_t count = -1;
+  const std::size_t before = gHeld.load();
+  gMostHeld = before;
+  try {
+    if (p.Records) {
+      TRecordManager history;
+      try {
+        history.LoadFromFile(path);
+      } catch (...) {
+        count = history.Count();
+        throw;
+      }
+      count = history.Count();
+    } else {
+      TMenuManager library;
+      try {
+        library.LoadFromFile(path);
+      } catch (...) {
+        count = library.Count();
+        throw;
+      }
+      count = library.Count();
+    }
+  } catch (const EReadError& e) {
+    error = e.what();
+  }
+  const std::size_t most = gMostHeld.load() - before;
+  std::printf("%s: %zu MiB payload, at most %.1f MiB held, %d items kept\n", p.Case,
+              kMemoryPayload / kMiB, static_cast<double>(most) / kMiB, count);
+  EXPECT_LE(most, MemoryBound(kMemoryPayload));
+  if (p.Whole) {
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(count, 1);
+  } else {
+    EXPECT_NE(error.find("必要なメモリーが多すぎます"), std::string::npos) << error;
+    EXPECT_EQ(error.rfind(path + " を読めません: ", 0), 0u) << error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Payloads, LoadMemoryTest, ::testing::ValuesIn(kMemoryCases),
+                         [](const auto& info) { return std::string(info.param.Case); });
+
+TEST_F(DamagedFileTest, AMegabyteFileOfAGibibyteOfEmptyMenusStaysSmall) {
+  // About a megabyte of file inflates to 1 GiB of payload: as many empty menus as it holds.
+  const std::string path = Path("menus.dat");
+  const auto count = static_cast<std::int32_t>(((std::size_t{1} << 30) - 4) / 12);
+  const TBytes file = ZerosZlib(TPayload().I32(count).Bytes(), 1024);
+  EXPECT_LT(file.size(), 2 * kMiB);
+  WriteFileBytes(path, file);
+  const std::size_t before = gHeld.load();
+  gMostHeld = before;
+  TMenuManager library;
+  const std::string error = LoadError([&] { library.LoadFromFile(path); });
+  const std::size_t most = gMostHeld.load() - before;
+  std::printf("%zu bytes of file: at most %.1f MiB held, %d menus kept\n", file.size(),
+              static_cast<double>(most) / kMiB, library.Count());
+  EXPECT_NE(error.find("必要なメモリーが多すぎます"), std::string::npos) << error;
+  // The memory grows with the payload read, not with the count: refused long before 1 GiB.
+  EXPECT_LE(most, 64 * kMiB);
+  EXPECT_GT(library.Count(), 0);
+  for (std::int32_t i = 0; i < library.Count(); i += 9973) {
+    EXPECT_EQ(library.Items(i).ChordCount(), 0);
   }
 }

@@ -74,3 +74,29 @@ TEST(DateTimeTest, NowFollowsTheLocalClock) {
   const double ms = now * 86400000.0;
   EXPECT_NEAR(ms, std::round(ms), 0.01);
 }
+
+struct TBeforeMidnight {
+  double Value;
+  TDateTimeParts Expected;
+};
+
+TEST(DateTimeTest, JustBeforeMidnightBeforeTheEpoch) {
+  // Before the epoch the integral part is the day and the fraction's magnitude the time; a time
+  // that rounds to midnight is the start of the next day.
+  const double day1800 = EncodeDateTime(Parts(1800, 1, 1));
+  ASSERT_EQ(day1800, -36522.0);
+  const TBeforeMidnight cases[] = {
+      {-1.9999999999, Parts(1899, 12, 30)},
+      {-2.9999999999, Parts(1899, 12, 29)},
+      {-0.9999999999, Parts(1899, 12, 31)},
+      {day1800 - 0.99999999999, Parts(1800, 1, 2)},
+      {-1.99999, Parts(1899, 12, 29, 23, 59, 59, 136)},
+      {day1800 - 0.9999999, Parts(1800, 1, 1, 23, 59, 59, 991)},
+      {-1.0, Parts(1899, 12, 29)},
+      {-1.5, Parts(1899, 12, 29, 12)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Value);
+    ExpectParts(DecodeDateTime(c.Value), c.Expected);
+  }
+}

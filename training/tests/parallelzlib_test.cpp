@@ -71,9 +71,12 @@ class TPieceSource : public TByteSource {
   std::size_t FPos = 0;
 };
 
+// The payload is built when its test runs: listing the tests must stay quick, and megabytes of
+// random bytes built before main() made it slow on a busy machine.
 struct TPayloadCase {
   const char* Case;
-  TBytes Payload;
+  TBytes (*Make)(std::size_t size);
+  std::size_t Size;
   std::size_t Piece;
   bool OneBlock;  // small enough to come out as zlib's own one-shot compression
 };
@@ -84,44 +87,46 @@ class ParallelZlibTest : public testing::TestWithParam<TPayloadCase> {};
 
 TEST_P(ParallelZlibTest, PlainZlibReadsThePayloadBack) {
   const TPayloadCase& c = GetParam();
-  const TBytes stream = Zip(c.Payload, c.Piece);
+  const TBytes payload = c.Make(c.Size);
+  const TBytes stream = Zip(payload, c.Piece);
 
   ASSERT_GE(stream.size(), 6u);
   EXPECT_EQ(stream[0], 0x78);
   EXPECT_EQ(stream[1], 0x9C);
   const auto adler = static_cast<std::uint32_t>(
-      adler32(adler32(0, Z_NULL, 0), c.Payload.data(), static_cast<uInt>(c.Payload.size())));
+      adler32(adler32(0, Z_NULL, 0), payload.data(), static_cast<uInt>(payload.size())));
   const std::size_t end = stream.size();
   EXPECT_EQ((std::uint32_t{stream[end - 4]} << 24) | (std::uint32_t{stream[end - 3]} << 16) |
                 (std::uint32_t{stream[end - 2]} << 8) | std::uint32_t{stream[end - 1]},
             adler);
 
-  EXPECT_EQ(Uncompress(stream, c.Payload.size()), c.Payload);  // uncompress checks the adler
-  EXPECT_EQ(Decompress(stream), c.Payload);                    // and no bytes follow the end
+  EXPECT_EQ(Uncompress(stream, payload.size()), payload);  // uncompress checks the adler
+  EXPECT_EQ(Decompress(stream), payload);              // and no bytes follow the end
   if (c.OneBlock) {
-    EXPECT_EQ(stream, Compress(c.Payload, 6));
+    EXPECT_EQ(stream, Compress(payload, 6));
   }
 
   TPieceSource source(stream, 1000);
   TZlibReader unzip(source);
-  TBytes back(c.Payload.size());
+  TBytes back(payload.size());
   unzip.ReadBuffer(back.data(), back.size());
-  EXPECT_EQ(back, c.Payload);
+  EXPECT_EQ(back, payload);
   EXPECT_FALSE(unzip.CanRead(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Payloads, ParallelZlibTest,
     testing::Values(
-        TPayloadCase{"empty", {}, 1, true}, TPayloadCase{"one byte", {0x41}, 1, true},
-        TPayloadCase{"small random", Random(300000), 4096, true},
-        TPayloadCase{"exactly one block", Repetitive(kBlock), 65536, true},
-        TPayloadCase{"exactly one block at once", Random(kBlock), kBlock, true},
-        TPayloadCase{"one block and a byte", Repetitive(kBlock + 1), 65536, false},
-        TPayloadCase{"one block and a byte, random", Random(kBlock + 1), 7, false},
-        TPayloadCase{"several blocks repetitive", Repetitive(5 * kBlock + 12345), 100000, false},
-        TPayloadCase{"several blocks random", Random(4 * kBlock + 777), 3 * kBlock, false},
-        TPayloadCase{"exactly three blocks", Repetitive(3 * kBlock), kBlock, false}),
+        TPayloadCase{"empty", Repetitive, 0, 1, true},
+        TPayloadCase{"one byte", Repetitive, 1, 1, true},
+        TPayloadCase{"small random", Random, 300000, 4096, true},
+        TPayloadCase{"exactly one block", Repetitive, kBlock, 65536, true},
+        TPayloadCase{"exactly one block at once", Random, kBlock, kBlock, true},
+        TPayloadCase{"one block and a byte", Repetitive, kBlock + 1, 65536, false},
+        TPayloadCase{"one block and a byte, random", Random, kBlock + 1, 7, false},
+        TPayloadCase{"several blocks repetitive", Repetitive, 5 * kBlock + 12345, 100000, false},
+        TPayloadCase{"several blocks random", Random, 4 * kBlock + 777, 3 * kBlock, false},
+        TPayloadCase{"exactly three blocks", Repetitive, 3 * kBlock, kBlock, false}),
     [](const testing::TestParamInfo<TPayloadCase>& info) {
       std::string name = info.param.Case;
       for (char& ch : name) {

@@ -94,3 +94,54 @@ TEST(RandomTest, SeedFromClockReseeds) {
   SeedFromClock();
   EXPECT_NE(Outputs(4), first);
 }
+
+namespace {
+
+// The n in 2^30..2^31-1 that puts y * n just below a multiple of 2^32 (y odd): the product's
+// fraction is then 1 - k/2^32 for a small k, where a product taken in floating point rounds up
+// to the next integer.
+std::int32_t HardN(std::uint32_t y) {
+  std::uint32_t inverse = y;  // Newton's iteration for y^-1 mod 2^32
+  for (int i = 0; i < 5; ++i) inverse *= 2u - y * inverse;
+  for (std::uint32_t k = 1;; ++k) {
+    const std::uint32_t n = (0u - k) * inverse;
+    if (n >= (1u << 30) && n < (1u << 31)) return static_cast<std::int32_t>(n);
+  }
+}
+
+}  // namespace
+
+TEST(RandomTest, RandomIntIsExactAtLargeN) {
+  // Worked value: the first output after seeding with 4357 is 3510405877, and
+  // 3510405877 * 1901964963 / 2^32 = 1554533136.99999999977: the product in floating point
+  // would give 1554533137.
+  RandomSeed(4357);
+  EXPECT_EQ(RandomInt(1901964963), 1554533136);
+
+  // Many draws, each against the exact 64-bit product: odd outputs with an n chosen to be hard,
+  // even ones with an n near the top of the range.
+  constexpr int kDraws = 200000;
+  RandomSeed(20261217);
+  const auto ys = Outputs(kDraws);
+  RandomSeed(20261217);
+  int floatingPointWouldMiss = 0;
+  for (const std::uint32_t y : ys) {
+    const std::int32_t n = (y & 1u) ? HardN(y) : 2147483647 - static_cast<std::int32_t>(y % 4096);
+    const auto exact = static_cast<std::int32_t>((std::uint64_t{y} * std::uint64_t(n)) >> 32);
+    ASSERT_EQ(RandomInt(n), exact) << "n=" << n << " y=" << y;
+    if (static_cast<std::int32_t>(y * 2.3283064365386963e-10 * n) != exact) ++floatingPointWouldMiss;
+  }
+  // The draws hold plenty of the cases that a product in floating point gets wrong.
+  EXPECT_GT(floatingPointWouldMiss, kDraws / 20);
+}
+
+TEST(RandomTest, RandomIntOfANegativeNTruncatesTowardZero) {
+  RandomSeed(777);
+  const auto ys = Outputs(1000);
+  RandomSeed(777);
+  for (const std::uint32_t y : ys) {
+    const auto expected =
+        static_cast<std::int32_t>(-static_cast<std::int64_t>((std::uint64_t{y} * 100u) >> 32));
+    ASSERT_EQ(RandomInt(-100), expected);
+  }
+}

@@ -54,25 +54,72 @@ TEST(ByteStreamTest, ReadsExactlyOrFails) {
   EXPECT_EQ(b[2], 3);
 }
 
-TEST(ByteStreamTest, ReadCountChecksSignAndRemainingBytes) {
-  TMemoryStream ok(TPayload().I32(2).Raw(TBytes(8, 0)).Bytes());
-  EXPECT_EQ(ok.ReadCount(4, "数"), 2);
-  TMemoryStream tooMany(TPayload().I32(3).Raw(TBytes(8, 0)).Bytes());
-  try {
-    tooMany.ReadCount(4, "音の数");
-    FAIL();
-  } catch (const EReadError& e) {
-    EXPECT_STREQ(e.what(), "音の数 (3) が残りのデータより大きく、データが壊れています");
-  }
+TEST(ByteStreamTest, ReadCountRefusesOnlyANegativeValue) {
+  // Whether that many items follow shows only while they are read.
+  TMemoryStream ok(TPayload().I32(3).Raw(TBytes(8, 0)).Bytes());
+  EXPECT_EQ(ok.ReadCount("数"), 3);
   TMemoryStream negative(TPayload().I32(-4).Bytes());
   try {
-    negative.ReadCount(1, "長さ");
+    negative.ReadCount("長さ");
     FAIL();
   } catch (const EReadError& e) {
     EXPECT_STREQ(e.what(), "長さが負の値です (-4)");
   }
-  TMemoryStream huge(TPayload().I32(0x7FFFFFFF).Bytes());
-  EXPECT_THROW(huge.ReadBytes(), EReadError);
+}
+
+TEST(ByteStreamTest, ItemsBeyondTheDataNameTheirCount) {
+  TMemoryStream s(TPayload().I32(3).I32(7).I32(8).Bytes());
+  const std::int32_t count = s.ReadCount("音の数");
+  std::vector<std::int32_t> read;
+  try {
+    ReadItems(count, "音の数", [&] { read.push_back(s.ReadInt32()); });
+    FAIL();
+  } catch (const EEndOfData&) {
+    FAIL() << "the end of the data went out unnamed";
+  } catch (const EReadError& e) {
+    EXPECT_STREQ(e.what(), "音の数 (3) が残りのデータより大きく、データが壊れています");
+  }
+  EXPECT_EQ(read, (std::vector<std::int32_t>{7, 8}));  // read one by one until the end
+  // An inner count keeps its own name.
+  TMemoryStream nested(TPayload().I32(2).I32(5).I32(1).Bytes());
+  try {
+    ReadItems(nested.ReadCount("和音の数"), "和音の数", [&] {
+      ReadItems(nested.ReadCount("音の数"), "音の数", [&] { nested.ReadInt32(); });
+    });
+    FAIL();
+  } catch (const EReadError& e) {
+    EXPECT_STREQ(e.what(), "音の数 (5) が残りのデータより大きく、データが壊れています");
+  }
+}
+
+TEST(ByteStreamTest, StringsLongerThanTheDataNameTheirLength) {
+  TMemoryStream huge(TPayload().I32(0x7FFFFFFF).Raw(TBytes(100000, 0x41)).Bytes());
+  try {
+    huge.ReadBytes("題名の長さ");
+    FAIL();
+  } catch (const EReadError& e) {
+    EXPECT_STREQ(e.what(), "題名の長さ (2147483647) が残りのデータより大きく、データが壊れています");
+  }
+  // Read in pieces: a long string comes out whole.
+  const std::string text(200000, 'x');
+  TMemoryStream whole(TPayload().Text(text).Bytes());
+  EXPECT_EQ(whole.ReadBytes(), text);
+}
+
+TEST(ByteStreamTest, MakeRoomTrustsNoCount) {
+  TMemoryStream s;
+  std::vector<std::int32_t> small;
+  MakeRoom(s, small, 6);
+  EXPECT_EQ(small.capacity(), 6u);  // an honest small count is met exactly
+  std::vector<std::int32_t> hostile;
+  MakeRoom(s, hostile, 0x7FFFFFFF);
+  EXPECT_EQ(hostile.capacity(), kFirstRoom);
+  hostile.resize(kFirstRoom);
+  MakeRoom(s, hostile, 0x7FFFFFFF);
+  EXPECT_EQ(hostile.capacity(), 2 * kFirstRoom);  // doubles as items arrive
+  std::vector<std::int32_t> honest(kFirstRoom);
+  MakeRoom(s, honest, kFirstRoom + 10);
+  EXPECT_EQ(honest.capacity(), kFirstRoom + 10);  // never past the count
 }
 
 TEST(ZlibTest, RoundTripThroughTheStreams) {
@@ -98,7 +145,7 @@ TEST(ZlibTest, RoundTripThroughTheStreams) {
   unzip.ReadBuffer(back.data() + 10, back.size() - 10);
   EXPECT_EQ(back, payload);
   EXPECT_FALSE(unzip.CanRead(1));
-  EXPECT_THROW(unzip.ReadInt32(), EReadError);
+  EXPECT_THROW(unzip.ReadInt32(), EEndOfData);
 }
 
 TEST(ZlibTest, CanReadInflatesOnlyWhatItNeeds) {
@@ -128,7 +175,7 @@ TEST(ZlibTest, EmptyAndDamagedInput) {
   try {
     a.ReadInt32();
     FAIL();
-  } catch (const EReadError& e) {
+  } catch (const EEndOfData& e) {
     EXPECT_STREQ(e.what(), "圧縮データが途中で終わっています");
   }
   TTrickleSource garbage(HexBytes("78 9C FF FF FF FF FF FF"), 10);
@@ -189,4 +236,109 @@ TEST(FileStreamTest, AtomicWriterKeepsPermissions) {
   EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read |
                                                              std::filesystem::perms::owner_write |
                                                              std::filesystem::perms::group_read);
+}
+
+TEST(ZlibTest, DamageBehindTheBytesReadIsNoError) {
+  const TBytes payload = TPayload().I32(1).I32(2).Bytes();
+  TBytes file = Compress(payload);
+  file.back() ^= 0x01;  // the checksum
+  TTrickleSource source(file, 1000);
+  TZlibReader unzip(source);
+  EXPECT_EQ(unzip.ReadInt32(), 1);
+  EXPECT_EQ(unzip.ReadInt32(), 2);
+  // Only a read that needs what lies behind the damage meets it.
+  try {
+    unzip.ReadInt32();
+    FAIL();
+  } catch (const ECompressionError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("圧縮データが壊れています", 0), 0u) << e.what();
+  }
+}
+
+TEST(ZlibTest, BytesInflatedBeforeDamageAreRead) {
+  // Stored blocks show where the second block begins: damage its lengths.
+  TBytes payload(100000);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i % 253);
+  TBytes file = Compress(payload, 0);
+  const std::size_t firstLength = file[3] | (std::size_t{file[4]} << 8);
+  ASSERT_LT(firstLength, payload.size());
+  file[2 + 5 + firstLength + 1] ^= 0xFF;  // LEN of the second block no longer matches NLEN
+  TTrickleSource source(file, 4096);
+  TZlibReader unzip(source);
+  TBytes back(firstLength);
+  unzip.ReadBuffer(back.data(), back.size());
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), payload.begin()));
+  std::uint8_t more;
+  EXPECT_THROW(unzip.ReadBuffer(&more, 1), ECompressionError);
+  EXPECT_THROW(unzip.ReadBuffer(&more, 1), ECompressionError);  // and stays damaged
+}
+
+TEST(ZlibTest, FileCutShortGivesWhatCameBeforeTheCut) {
+  TBytes payload(50000);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i % 7);
+  TBytes file = Compress(payload, 0);
+  file.resize(file.size() / 2);
+  TTrickleSource source(file, 4096);
+  TZlibReader unzip(source);
+  TBytes back(payload.size() / 3);
+  unzip.ReadBuffer(back.data(), back.size());
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), payload.begin()));
+  back.resize(payload.size());
+  EXPECT_THROW(unzip.ReadBuffer(back.data(), back.size()), EEndOfData);
+}
+
+TEST(ZlibTest, PayloadBeyondTheLimitIsRefused) {
+  constexpr std::size_t kLimit = 1 << 20;
+  const TBytes file = ZerosZlib({}, 2);
+  TTrickleSource source(file, 1 << 16);
+  TZlibReader unzip(source, kLimit);
+  TBytes back(kLimit);
+  unzip.ReadBuffer(back.data(), back.size());  // up to the limit is fine
+  try {
+    unzip.ReadInt32();
+    FAIL();
+  } catch (const EEndOfData&) {
+    FAIL() << "refused as if the data had ended";
+  } catch (const EReadError& e) {
+    EXPECT_STREQ(e.what(), "展開したデータが 1 MiB を超えるため、読み込めません");
+  }
+}
+
+TEST(ZlibTest, PayloadOverOneGibibyteIsRefusedBeforeItIsInflatedWhole) {
+  // About two megabytes of file that inflate to 2 GiB.
+  const TBytes file = ZerosZlib({}, 2048);
+  EXPECT_LT(file.size(), std::size_t{3} << 20);
+  TTrickleSource source(file, 1 << 16);
+  TZlibReader unzip(source);
+  TBytes chunk(1 << 20);
+  for (int i = 0; i < 1024; ++i) unzip.ReadBuffer(chunk.data(), chunk.size());
+  EXPECT_EQ(unzip.Consumed(), TZlibReader::kMaxPayload);
+  try {
+    unzip.ReadBuffer(chunk.data(), 1);
+    FAIL();
+  } catch (const EReadError& e) {
+    EXPECT_STREQ(e.what(), "展開したデータが 1 GiB を超えるため、読み込めません");
+  }
+  EXPECT_LT(source.Consumed(), file.size() * 3 / 4);  // the second GiB was never inflated
+}
+
+TEST(ZlibTest, ClaimsMayNotOutgrowThePayload) {
+  const TBytes file = ZerosZlib({}, 2);
+  TTrickleSource source(file, 1 << 16);
+  TZlibReader unzip(source);
+  TBytes chunk(1 << 20);
+  unzip.ReadBuffer(chunk.data(), chunk.size());
+  // Four bytes a payload byte and the slack are granted.
+  unzip.Claim(TZlibReader::kBytesPerPayloadByte * chunk.size());
+  unzip.Claim(TZlibReader::kClaimSlack - 4096);
+  try {
+    unzip.Claim(8192);
+    FAIL();
+  } catch (const EReadError& e) {
+    EXPECT_STREQ(e.what(),
+                 "データが壊れています (読み込んだデータの量に比べて、必要なメモリーが多すぎます)");
+  }
+  // Memory streams hold copies of what is in memory already and limit nothing.
+  TMemoryStream memory;
+  memory.Claim(std::uint64_t{1} << 40);
 }
