@@ -141,6 +141,7 @@ void TForm1::FormCreate() {
 
   Timer2->SetEnabled(true);
   Timer3->SetEnabled(true);
+  FBackgroundSaves = true;
 }
 
 void TForm1::LoadMenus() {
@@ -182,6 +183,7 @@ void TForm1::KeepDamagedFile(const std::string& path) {
 }
 
 void TForm1::FormDestroy() {
+  FSaver.WaitForSaveInFlight();  // the saves below write the newest state themselves
   // A failing save skips the later ones.
   try {
     if (FMenusDamaged) KeepDamagedFile(MenusFileName());
@@ -216,6 +218,7 @@ void TForm1::MenusChanged() {
   }
   Timer2->SetTag(-255);
   Timer3->SetTag(-255);
+  SaveMenusInBackground();
 }
 
 void TForm1::ListBox2KeyDown() { UpdateScores(); }

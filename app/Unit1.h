@@ -85,6 +85,10 @@ class TForm1 : public QMainWindow {
   void LoadMenus();
   void LoadRecords();
   void KeepDamagedFile(const std::string& path);
+  // Keeping each change at once (BackgroundSaves.cpp).
+  void SaveMenusInBackground();
+  void SaveRecordsInBackground();
+  void BackgroundSaveFailed(const std::string& text);
 
   // Status line and page lock (Form1.cpp).
  public:
@@ -219,4 +223,8 @@ class TForm1 : public QMainWindow {
   bool FMenusDamaged = false;    // menus.dat could not be read whole at start-up
   bool FRecordsDamaged = false;  // records.dat could not be read whole at start-up
   bool FClosing = false;         // set by the destructor: handlers no longer run
+  bool FBackgroundSaves = false;  // start-up has finished: each change is saved at once
+  // Writes menus.dat and records.dat after each change, away from the window. Last, so it goes
+  // first and nothing it tells arrives at a window half gone.
+  TBackgroundSaver FSaver{[this](const std::string& text) { BackgroundSaveFailed(text); }};
 };

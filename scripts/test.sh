@@ -24,3 +24,4 @@ ctest --test-dir "$root/build-asan" --output-on-failure
 echo "== ThreadSanitizer, MIDI layer"
 bash "$root/scripts/build.sh" build-tsan -DTONFALO_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DTONFALO_SANITIZE=thread -DTONFALO_MIDI_ONLY=ON
 ctest --test-dir "$root/build-tsan" --output-on-failure -L midi
+bash "$root/scripts/fuzz.sh" 10  # each fuzz target briefly, on its seeds and what it finds

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -20,6 +21,64 @@ std::string FolderOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a save really replaces: path itself, or, when path is a symbolic link (a history
+// kept in a synced folder), the file at the end of its chain of links, so the link stays a
+// link. A link whose end lies in a missing folder, or a loop, throws EFileError.
+std::string FollowLinks(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0) {
+      if (errno != ENOENT) throw EFileError(FileErrorText(path, "作れ", ErrnoText(errno)));
+      if (current == path) return current;  // no file yet: the save creates it
+      // A link to a file that does not exist yet is followed when its folder does.
+      struct stat folder {};
+      if (::stat(FolderOf(current).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+        throw EFileError(FileErrorText(path, "作れ",
+                                       "リンク先のフォルダがありません (" + current + ")"));
+      }
+      return current;
+    }
+    if (!S_ISLNK(st.st_mode)) return current;
+    if (hops >= 40) {
+      throw EFileError(FileErrorText(path, "作れ", "リンクをたどれません (ループしています)"));
+    }
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096), '\0');
+    ssize_t got = 0;
+    for (;;) {
+      got = ::readlink(current.c_str(), target.data(), target.size());
+      if (got < 0) throw EFileError(FileErrorText(path, "作れ", ErrnoText(errno)));
+      if (static_cast<std::size_t>(got) < target.size()) break;
+      target.resize(target.size() * 2);  // the link changed meanwhile; read it again
+    }
+    target.resize(static_cast<std::size_t>(got));
+    current = target.front() == '/' ? target : FolderOf(current) + "/" + target;
+  }
+}
+
+// The mode a newly created file gets: 0666 less the process's umask, read without changing
+// it (umask() would, for a moment, for every thread).
+mode_t CreatedFileMode() {
+  mode_t mask = 022;
+  if (FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+      unsigned value = 0;
+      if (std::sscanf(line, "Umask: %o", &value) == 1) {
+        mask = static_cast<mode_t>(value);
+        break;
+      }
+    }
+    std::fclose(status);
+  }
+  return 0666 & ~mask;
 }
 
 }  // namespace
@@ -99,16 +158,22 @@ bool TFileReadStream::CanRead(std::uint64_t n) {
 
 // ---- atomic writing ----
 
-TAtomicFileStream::TAtomicFileStream(std::string path)
-    : FPath(std::move(path)), FTempPath(FPath + ".tmp") {
-  // A temporary file left by a save that was cut off is simply overwritten.
-  FFd = ::open(FTempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+TAtomicFileStream::TAtomicFileStream(std::string path) : FPath(std::move(path)) {
+  FTarget = FollowLinks(FPath);
+  // A name of its own for every save, so two programs saving into one folder never write into
+  // each other's temporary file; the last rename wins. A temporary file left by a save that was
+  // cut off stays as it is.
+  std::string pattern = FolderOf(FTarget) + "/." + NameOf(FTarget) + ".XXXXXX.tmp";
+  FFd = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
   if (FFd < 0) throw EFileError(FileErrorText(FPath, "作れ", ErrnoText(errno)));
-  // Keep the permissions of the file being replaced.
+  FTempPath = pattern;
+  // mkstemp makes the file private (0600); give it the permissions of the file being replaced,
+  // or those of a file created the ordinary way.
   struct stat st {};
-  if (::stat(FPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    (void)::fchmod(FFd, st.st_mode & 07777);
-  }
+  const mode_t mode = ::stat(FTarget.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+                          ? static_cast<mode_t>(st.st_mode & 07777)
+                          : CreatedFileMode();
+  (void)::fchmod(FFd, mode);
 }
 
 TAtomicFileStream::~TAtomicFileStream() {
@@ -149,13 +214,13 @@ void TAtomicFileStream::Commit() {
     throw EWriteError("ディスクへの書き出しに失敗しました: " + ErrnoText(errno));
   const int fd = std::exchange(FFd, -1);
   if (::close(fd) != 0) throw EWriteError("ファイルを閉じられません: " + ErrnoText(errno));
-  if (::rename(FTempPath.c_str(), FPath.c_str()) != 0) {
+  if (::rename(FTempPath.c_str(), FTarget.c_str()) != 0) {
     throw EWriteError("ファイルを置き換えられません: " + ErrnoText(errno));
   }
   FCommitted = true;
   // Make the rename itself durable. The new file is already in place, so a folder that cannot
   // be synced (some file systems refuse) is no reason to report the save as failed.
-  const int dir = ::open(FolderOf(FPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::open(FolderOf(FTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     (void)::fsync(dir);
     ::close(dir);

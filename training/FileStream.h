@@ -37,11 +37,15 @@ class TFileReadStream : public TStream, public TByteSource {
   std::uint64_t FPosition = 0;
 };
 
-// Writes "<path>.tmp" beside path; Commit flushes it to disk and renames it over path. Without
-// a Commit (a failure on the way) the temporary file is removed and path is left untouched.
+// Writes a temporary file of its own (".<name>.XXXXXX.tmp") beside the file path names; Commit
+// flushes it to disk and renames it over that file. When path is a symbolic link, the file is
+// the link's target: the temporary file goes beside the target and the link stays a link.
+// Without a Commit (a failure on the way) the temporary file is removed and the file is left
+// untouched.
 class TAtomicFileStream : public TStream {
  public:
-  // Throws EFileError naming the path when the temporary file cannot be created.
+  // Throws EFileError naming the path when the temporary file cannot be created or path is a
+  // link that cannot be followed (a loop, or a target in a missing folder).
   explicit TAtomicFileStream(std::string path);
   ~TAtomicFileStream() override;
   TAtomicFileStream(const TAtomicFileStream&) = delete;
@@ -59,6 +63,7 @@ class TAtomicFileStream : public TStream {
   void Discard() noexcept;
 
   std::string FPath;
+  std::string FTarget;  // path, or the file at the end of its links
   std::string FTempPath;
   int FFd = -1;
   bool FCommitted = false;

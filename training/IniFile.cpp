@@ -159,6 +159,15 @@ std::string_view Limit(std::string_view value) {
   return value.substr(0, end);
 }
 
+// What ends the line that stops at pos before more is inserted there: nothing when it already
+// ends in LF (or the text is empty); "\n" when a hand edit left a lone CR, which the reader
+// already counts as the line break, so the line keeps its value; else CR LF.
+std::string LineEndFor(const std::string& text, std::size_t pos) {
+  if (pos == 0 || text[pos - 1] == '\n') return {};
+  if (text[pos - 1] == '\r') return "\n";
+  return "\r\n";
+}
+
 }  // namespace
 
 TIniFile::TIniFile(std::string path) : FPath(std::move(path)) {}
@@ -198,7 +207,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     const auto lines = ParseLines(text);
     const auto range = FindSection(lines, section);
     if (!range) {
-      if (!text.empty() && text.back() != '\n') text += "\r\n";
+      text += LineEndFor(text, text.size());
       text += "[" + section + "]\r\n" + key + "=" + clean + "\r\n";
     } else if (const TLine* line = FindKey(lines, *range, key)) {
       text.replace(line->ValueStart, line->ContentEnd - line->ValueStart, clean);
@@ -213,9 +222,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
           last = i;
         }
       }
-      std::string insert = key + "=" + clean + "\r\n";
-      if (text[lines[last].End - 1] != '\n') insert = "\r\n" + insert;  // last line unended
-      text.insert(lines[last].End, insert);
+      text.insert(lines[last].End, LineEndFor(text, lines[last].End) + key + "=" + clean + "\r\n");
     }
     TAtomicFileStream file(FPath);
     file.WriteBuffer(text.data(), text.size());

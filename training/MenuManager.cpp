@@ -61,8 +61,10 @@ void TMenuManager::LoadFromFile(const std::string& path) {
 }
 
 void TMenuManager::SaveToFile(const std::string& path) const {
-  SaveCompressedFile(path, [&](TStream& stream) {
-    stream.WriteInt32(Count());
-    for (const auto& menu : FMenus) menu->SaveToStream(stream);
-  });
+  SaveCompressedFile(path, [&](TStream& stream) { SaveToStream(stream); });
+}
+
+void TMenuManager::SaveToStream(TStream& stream) const {
+  stream.WriteInt32(Count());
+  for (const auto& menu : FMenus) menu->SaveToStream(stream);
 }

@@ -33,6 +33,8 @@ class TMenuManager {
   // Writes a temporary file beside path, syncs it and renames it over path; on failure the old
   // file is left as it was and the error reaches the caller. Sends no notification.
   void SaveToFile(const std::string& path) const;
+  // The payload SaveToFile compresses, written to stream (a snapshot for a background save).
+  void SaveToStream(TStream& stream) const;
 
  private:
   std::vector<std::unique_ptr<TTrainingMenu>> FMenus;

@@ -67,13 +67,15 @@ void TRecordManager::LoadFromFile(const std::string& path) {
 }
 
 void TRecordManager::SaveToFile(const std::string& path) const {
-  SaveCompressedFile(path, [&](TStream& stream) {
-    stream.WriteInt32(Count());
-    for (std::size_t i = 0; i < FRecords.size(); ++i) {
-      stream.WriteDouble(FTimes[i]);
-      FRecords[i]->SaveToStream(stream);
-    }
-  });
+  SaveCompressedFile(path, [&](TStream& stream) { SaveToStream(stream); });
+}
+
+void TRecordManager::SaveToStream(TStream& stream) const {
+  stream.WriteInt32(Count());
+  for (std::size_t i = 0; i < FRecords.size(); ++i) {
+    stream.WriteDouble(FTimes[i]);
+    FRecords[i]->SaveToStream(stream);
+  }
 }
 
 const std::vector<std::string>& TRecordManager::BuildSummary(const TTrainingMenu& menu,

@@ -35,6 +35,8 @@ class TRecordManager {
   void LoadFromFile(const std::string& path);
   // Atomic like TMenuManager::SaveToFile.
   void SaveToFile(const std::string& path) const;
+  // The payload SaveToFile compresses, written to stream (a snapshot for a background save).
+  void SaveToStream(TStream& stream) const;
 
   // Fills the history's summary list (see SummaryLines) and returns it; valid until the next call.
   const std::vector<std::string>& BuildSummary(const TTrainingMenu& menu, const TScoreTable& table,

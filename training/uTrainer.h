@@ -1,6 +1,7 @@
 #pragma once
 // The training core: menus, tests, the history, the score table and their files. No Qt.
 
+#include "BackgroundSaver.h"
 #include "ByteStream.h"
 #include "ChordLists.h"
 #include "Cp932.h"

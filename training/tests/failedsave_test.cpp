@@ -135,18 +135,15 @@ TEST_F(FailedSaveTest, MenusDiskFullKeepsTheOldFile) {
   EXPECT_EQ(Dir.Names(), (std::vector<std::string>{"menus.dat", "records.dat"}));
 }
 
-TEST_F(FailedSaveTest, TemporaryNameTakenByAFolderFailsBeforeWriting) {
-  // Running as root, permissions alone would not stop the write; a folder in the way does.
+TEST_F(FailedSaveTest, LeftoversUnderTheOldTemporaryNameAreNoObstacle) {
+  // Every save picks a temporary name of its own, so nothing under "<name>.tmp" can stop it.
   std::filesystem::create_directory(Records + ".tmp");
-  try {
-    BigHistory().SaveToFile(Records);
-    FAIL();
-  } catch (const EFileError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind(Records + " を作れません: ", 0), 0u) << e.what();
-  }
-  EXPECT_EQ(ReadFileBytes(Records), OldBytes);
+  BigHistory().SaveToFile(Records);
+  TRecordManager back;
+  back.LoadFromFile(Records);
+  EXPECT_EQ(back.Count(), BigHistory().Count());
+  EXPECT_TRUE(std::filesystem::is_directory(Records + ".tmp"));
   std::filesystem::remove(Records + ".tmp");
-  ExpectOldFileIntact();
 }
 
 TEST_F(FailedSaveTest, FolderThatDoesNotExist) {
@@ -172,15 +169,6 @@ TEST_F(FailedSaveTest, TargetThatIsAFolderCannotBeReplaced) {
   EXPECT_TRUE(std::filesystem::is_directory(path + "/inside"));
 }
 
-TEST_F(FailedSaveTest, StaleTemporaryFileIsReplaced) {
-  WriteFileText(Records + ".tmp", "left over from a save that was cut off");
-  BigHistory().SaveToFile(Records);
-  EXPECT_EQ(Dir.Names(), std::vector<std::string>{"records.dat"});
-  TRecordManager back;
-  back.LoadFromFile(Records);
-  EXPECT_EQ(back.Count(), BigHistory().Count());
-}
-
 TEST_F(FailedSaveTest, SettingsFileFailingMidwayKeepsItsBytes) {
   const std::string config = Dir.File("config.ini");
   std::string text = "[a]\r\ndev=old\r\n; " + std::string(5000, 'x') + "\r\ncanning=0\r\n";
@@ -191,7 +179,6 @@ TEST_F(FailedSaveTest, SettingsFileFailingMidwayKeepsItsBytes) {
     EXPECT_THROW(ini.WriteString("a", "dev", "new"), EWriteError);
   }
   EXPECT_EQ(ReadFileText(config), text);
-  std::filesystem::create_directory(config + ".tmp");
-  EXPECT_THROW(ini.WriteBool("a", "canning", true), EFileError);
-  EXPECT_EQ(ReadFileText(config), text);
+  TIniFile lost(Dir.File("gone/config.ini"));
+  EXPECT_THROW(lost.WriteBool("a", "canning", true), EFileError);
 }

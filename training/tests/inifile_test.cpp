@@ -74,6 +74,37 @@ TEST_F(IniFileTest, MissingSectionGoesToTheEnd) {
   EXPECT_EQ(ReadFileText(Path), "[a]\r\nk=v\r\ndev=d\r\n");
 }
 
+// A hand edit may leave the last line ended by a lone CR. The reader counts it as the line
+// break, so adding after that line must keep the line's value as it was.
+struct TLoneCrCase {
+  const char* Before;
+  const char* Section;
+  const char* Key;
+  const char* After;
+};
+
+class IniLoneCrTest : public IniFileTest, public ::testing::WithParamInterface<TLoneCrCase> {};
+
+TEST_P(IniLoneCrTest, AddingAfterALoneCrKeepsThatLine) {
+  const TLoneCrCase& c = GetParam();
+  WriteFileText(Path, c.Before);
+  TIniFile ini(Path);
+  ASSERT_EQ(ini.ReadString("a", "k", "?"), "v");
+  ini.WriteString(c.Section, c.Key, "n");
+  EXPECT_EQ(ReadFileText(Path), c.After);
+  EXPECT_EQ(ini.ReadString("a", "k", "?"), "v");
+  EXPECT_EQ(ini.ReadString(c.Section, c.Key, "?"), "n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniLoneCrTest,
+    ::testing::Values(TLoneCrCase{"[a]\r\nk=v\r", "a", "new", "[a]\r\nk=v\r\nnew=n\r\n"},
+                      TLoneCrCase{"[a]\r\nk=v\r", "b", "new", "[a]\r\nk=v\r\n[b]\r\nnew=n\r\n"},
+                      TLoneCrCase{"[a]\r\nk=v\r\n\r", "a", "new",
+                                  "[a]\r\nk=v\r\nnew=n\r\n\r"},
+                      TLoneCrCase{"[a]\r\nk=v\r\n[b]\r\nx=1\r", "b", "new",
+                                  "[a]\r\nk=v\r\n[b]\r\nx=1\r\nnew=n\r\n"}));
+
 TEST_F(IniFileTest, LineBreaksInAValueDoNotMakeNewLines) {
   TIniFile ini(Path);
   ini.WriteString("a", "dev", "one\r\n[b]");

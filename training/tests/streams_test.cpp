@@ -209,7 +209,10 @@ TEST(FileStreamTest, AtomicWriterReplacesOnlyOnCommit) {
     TAtomicFileStream f(path);
     f.WriteBuffer("new!", 4);
     EXPECT_EQ(ReadFileText(path), "old");
-    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"f", "f.tmp"}));
+    const std::string temp = f.TempPath().substr(dir.Path().size() + 1);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{temp, "f"}));
+    EXPECT_EQ(temp.rfind(".f.", 0), 0u) << temp;
+    EXPECT_EQ(temp.size(), std::string(".f.XXXXXX.tmp").size()) << temp;
   }  // no Commit: thrown away
   EXPECT_EQ(ReadFileText(path), "old");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"f"});

@@ -1,0 +1,29 @@
+// Keeping each change at once: after every finished test and every change of the menu library
+// the file is written in the background, so a crash or a killed session loses at most the test
+// in progress. The exit still saves everything itself (FormDestroy).
+
+#include <QMetaObject>
+
+#include "Unit1.h"
+
+void TForm1::SaveMenusInBackground() {
+  // Not during start-up: the load's own notifications would save a library half read. And a
+  // file found damaged waits for the exit, which keeps it aside before writing over it.
+  if (!FBackgroundSaves || FMenusDamaged) return;
+  FSaver.Save(MenusFileName(), SnapshotPayload(*FMenus));
+}
+
+void TForm1::SaveRecordsInBackground() {
+  if (!FBackgroundSaves || FRecordsDamaged) return;
+  FSaver.Save(RecordsFileName(), SnapshotPayload(*FRecords));
+}
+
+void TForm1::BackgroundSaveFailed(const std::string& text) {
+  // On the saver's thread: the report is shown on the window's.
+  QMetaObject::invokeMethod(
+      this,
+      [this, message = QString::fromUtf8(text)] {
+        if (!FClosing) Report(message);
+      },
+      Qt::QueuedConnection);
+}

@@ -1,0 +1,135 @@
+// Writes the seed corpora of the fuzz targets with the program's own writers:
+//   make_seeds FOLDER  ->  FOLDER/menus/*, FOLDER/records/*, FOLDER/inifile/*
+// Data file seeds are payloads (the fuzz targets wrap them in zlib themselves).
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Cp932.h"
+#include "IniFile.h"
+#include "MenuManager.h"
+#include "Random.h"
+#include "RecordManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The payload of a compressed data file.
+std::string Inflate(const std::string& packed) {
+  z_stream z{};
+  inflateInit(&z);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  z.avail_in = static_cast<uInt>(packed.size());
+  std::string payload;
+  char chunk[65536];
+  int status = Z_OK;
+  while (status == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(chunk);
+    z.avail_out = sizeof chunk;
+    status = inflate(&z, Z_NO_FLUSH);
+    payload.append(chunk, sizeof chunk - z.avail_out);
+  }
+  inflateEnd(&z);
+  return payload;
+}
+
+std::unique_ptr<TTrainingMenu> SmallMenu(const char* title, int count, int chords) {
+  auto menu = std::make_unique<TTrainingMenu>();
+  menu->Title = Cp932FromUtf8(title);
+  menu->QuestionCount = count;
+  const char* names[] = {"ドミソ4", "ファラド4", "シレソ3", "c4", "C4"};
+  for (int i = 0; i < chords; ++i) {
+    const std::vector<std::int32_t> notes = {60 + i, 64 + i, 67 + i};
+    menu->AddChord(notes, Cp932FromUtf8(names[i % 5]));
+  }
+  return menu;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_seeds FOLDER\n");
+    return 2;
+  }
+  const fs::path root = argv[1];
+  for (const char* name : {"menus", "records", "inifile"}) fs::create_directories(root / name);
+  const fs::path scratch = root / "scratch.dat";
+  RandomSeed(1);
+
+  // menus.dat: empty, the default menu, and a few small menus.
+  {
+    TMenuManager menus;
+    menus.SaveToFile(scratch.string());
+    WriteAll(root / "menus" / "empty", Inflate(ReadAll(scratch)));
+    menus.Add(MakeDefaultMenu());
+    menus.SaveToFile(scratch.string());
+    WriteAll(root / "menus" / "default", Inflate(ReadAll(scratch)));
+    menus.Add(SmallMenu("二つめ\r\nの題", 3, 5));
+    menus.Add(SmallMenu("", 0, 0));
+    menus.SaveToFile(scratch.string());
+    WriteAll(root / "menus" / "three", Inflate(ReadAll(scratch)));
+  }
+
+  // records.dat: empty, one finished test, and tests of two menus, one half answered.
+  {
+    TRecordManager records;
+    double time = 46000.5;
+    records.Clock = [&] { return time += 0.25; };
+    records.SaveToFile(scratch.string());
+    WriteAll(root / "records" / "empty", Inflate(ReadAll(scratch)));
+    TTrainer trainer;
+    auto run = [&](const TTrainingMenu& menu, int answered) {
+      trainer.Start(menu);
+      for (int i = 0; i < 3; ++i) trainer.Advance(-1);  // lead-in
+      for (int q = 0; q < answered; ++q) trainer.Advance(q % 2 ? trainer.CorrectAnswer() : 0);
+      records.Add(trainer.Record());
+    };
+    const auto small = SmallMenu("小", 4, 5);
+    run(*small, 4);
+    records.SaveToFile(scratch.string());
+    WriteAll(root / "records" / "one", Inflate(ReadAll(scratch)));
+    run(*MakeDefaultMenu(), 30);
+    run(*small, 2);
+    records.SaveToFile(scratch.string());
+    WriteAll(root / "records" / "three", Inflate(ReadAll(scratch)));
+  }
+
+  // config.ini: as the program writes it, and hand-edited shapes, each led by the key to write.
+  {
+    const fs::path ini = root / "scratch.ini";
+    // Written by the program: before, then "canning" written into it.
+    auto seed = [&](const char* name, const std::string& target, const std::string& before) {
+      WriteAll(ini, before);
+      TIniFile(ini.string()).WriteBool("a", "canning", true);
+      WriteAll(root / "inifile" / name, target + ReadAll(ini));
+    };
+    auto handEdited = [&](const char* name, const std::string& target, const std::string& text) {
+      WriteAll(root / "inifile" / name, target + text);
+    };
+    seed("fresh", "a\ndev\nSynth A\n", "");
+    seed("device", "a\ndev\n" + Cp932FromUtf8("内蔵シンセ") + "\n", "[a]\r\ndev=Old\r\n");
+    handEdited("hand", "B\nk\n'x\n", "; mine\r\n[A]\r\n  DEV = \"q\" \r\n\r\n[b]\nk=v\n[a]\r\nx=1");
+    handEdited("lonecr", "a\nnew\n1\n", "[b]\r\nk=v\r");
+    fs::remove(ini);
+  }
+  fs::remove(scratch);
+  return 0;
+}
