@@ -23,8 +23,10 @@ std::string ZlibText(const z_stream& z, int code) {
 
 // "1 GiB", "64 MiB" or "1000 バイト".
 std::string SizeText(std::uint64_t bytes) {
-  if (bytes != 0 && bytes % (std::uint64_t{1} << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
-  if (bytes != 0 && bytes % (std::uint64_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes != 0 && bytes % (std::uint64_t{1} << 30) == 0)
+    return std::to_string(bytes >> 30) + " GiB";
+  if (bytes != 0 && bytes % (std::uint64_t{1} << 20) == 0)
+    return std::to_string(bytes >> 20) + " MiB";
   return std::to_string(bytes) + " バイト";
 }
 
@@ -65,7 +67,8 @@ void TZlibReader::Fill(std::uint64_t n) {
   while (FEnd < n && !FEnded) {
     if (FFailure) std::rethrow_exception(FFailure);
     if (FInflated == FMaxPayload) {
-      throw EReadError("展開したデータが " + SizeText(FMaxPayload) + " を超えるため、読み込めません");
+      throw EReadError("展開したデータが " + SizeText(FMaxPayload) +
+                       " を超えるため、読み込めません");
     }
     if (z.avail_in == 0) {
       const std::size_t got = FSource.ReadSome(FIn.data(), FIn.size());
@@ -95,8 +98,7 @@ void TZlibReader::Fill(std::uint64_t n) {
         }
         break;
       case Z_MEM_ERROR:
-        FFailure =
-            std::make_exception_ptr(ECompressionError("展開するためのメモリーが足りません"));
+        FFailure = std::make_exception_ptr(ECompressionError("展開するためのメモリーが足りません"));
         break;
       default:  // Z_DATA_ERROR, Z_NEED_DICT, Z_STREAM_ERROR
         FFailure = std::make_exception_ptr(
@@ -142,7 +144,8 @@ void TZlibReader::Claim(std::uint64_t n) {
   // The allocator adds a header of 8 bytes to every block and rounds it to 16, 32 at least.
   FClaimed += std::max<std::uint64_t>(32, (n + 8 + 15) / 16 * 16);
   if (FClaimed > kBytesPerPayloadByte * FConsumed + kClaimSlack) {
-    throw EReadError("データが壊れています (読み込んだデータの量に比べて、必要なメモリーが多すぎます)");
+    throw EReadError(
+        "データが壊れています (読み込んだデータの量に比べて、必要なメモリーが多すぎます)");
   }
 }
 

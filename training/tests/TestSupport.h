@@ -144,7 +144,8 @@ inline TBytes ZerosZlib(const TBytes& head, std::size_t mebibytes) {
   // An empty last block, then the checksum, most significant byte first.
   stream.push_back(0x03);
   stream.push_back(0x00);
-  for (int shift = 24; shift >= 0; shift -= 8) stream.push_back(static_cast<std::uint8_t>(adler >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    stream.push_back(static_cast<std::uint8_t>(adler >> shift));
   return stream;
 }
 

@@ -2,7 +2,6 @@
 // the error names the file and what went wrong, and what was read whole stays.
 
 #include <gtest/gtest.h>
-
 #include <malloc.h>
 
 #include <atomic>
@@ -379,13 +378,14 @@ TEST_F(DamagedFileTest, MenuFileThatIsAFolderCannotBeOpened) {
 struct TDamageAfterThree {
   const char* Case;
   TBytes (*File)(const TBytes& threeWhole);  // the file, given the payload's three whole items
-  std::int32_t Count;                          // the count the payload declares
-  const char* Message;                         // the error's text after the file's name
+  std::int32_t Count;                        // the count the payload declares
+  const char* Message;                       // the error's text after the file's name
 };
 TONFALO_PRINT_CASE(TDamageAfterThree)
 
 const TDamageAfterThree kDamageAfterThree[] = {
-    {"DataEnds", [](const TBytes& p) { return Compress(p); }, 5, "の数 (5) が残りのデータより大きく"},
+    {"DataEnds", [](const TBytes& p) { return Compress(p); }, 5,
+     "の数 (5) が残りのデータより大きく"},
     {"CountFarBeyond", [](const TBytes& p) { return Compress(p); }, 0x7FFFFFFF,
      "の数 (2147483647) が残りのデータより大きく"},
     {"FourthItemCutInTheMiddle",
@@ -510,18 +510,21 @@ struct TMemoryCase {
 };
 TONFALO_PRINT_CASE(TMemoryCase)
 
-constexpr std::size_t kMemoryPayload = 8 * kMiB;
+constexpr std::size_t kMemoryPayload = 16 * kMiB;
+constexpr std::size_t kMemoryMiB = kMemoryPayload / kMiB;
 constexpr std::int32_t Fit(std::size_t head, std::size_t item) {
   return static_cast<std::int32_t>((kMemoryPayload - head) / item);
 }
 
 const TMemoryCase kMemoryCases[] = {
     // Empty menus take 12 bytes of payload each, and much more in memory.
-    {"EmptyMenus", false, [] { return ZerosZlib(TPayload().I32(Fit(4, 12)).Bytes(), 8); }, false},
+    {"EmptyMenus", false, [] { return ZerosZlib(TPayload().I32(Fit(4, 12)).Bytes(), kMemoryMiB); },
+     false},
     {"EmptyMenusBeyondTheirCount", false,
-     [] { return ZerosZlib(TPayload().I32(0x7FFFFFFF).Bytes(), 8); }, false},
+     [] { return ZerosZlib(TPayload().I32(0x7FFFFFFF).Bytes(), kMemoryMiB); }, false},
     {"EmptyChords", false,
-     [] { return ZerosZlib(TPayload().I32(1).I32(0).I32(0).I32(Fit(16, 8)).Bytes(), 8); }, false},
+     [] { return ZerosZlib(TPayload().I32(1).I32(0).I32(0).I32(Fit(16, 8)).Bytes(), kMemoryMiB); },
+     false},
     {"OneNoteChords", false,
      [] {
        TPayload p;
@@ -532,13 +535,16 @@ const TMemoryCase kMemoryCases[] = {
        return Compress(bytes);
      },
      false},
-    {"EmptyEntries", true, [] { return ZerosZlib(TPayload().I32(Fit(4, 24)).Bytes(), 8); }, false},
-    // Long strings and many questions cost no more in memory than in the payload.
+    {"EmptyEntries", true, [] { return ZerosZlib(TPayload().I32(Fit(4, 24)).Bytes(), kMemoryMiB); },
+     false},
+    // A long string or many questions take about what they take in the payload: they load whole.
     {"LongTitle", false,
-     [] { return ZerosZlib(TPayload().I32(1).I32(30).I32(Fit(12 + 4, 1)).Bytes(), 8); }, true},
+     [] { return ZerosZlib(TPayload().I32(1).I32(30).I32(Fit(12 + 4, 1)).Bytes(), kMemoryMiB); },
+     true},
     {"ManyQuestions", true,
      [] {
-       return ZerosZlib(TPayload().I32(1).Raw(TBytes(8, 0)).I32(Fit(16 + 12, 8)).Bytes(), 8);
+       return ZerosZlib(TPayload().I32(1).Raw(TBytes(8, 0)).I32(Fit(16 + 12, 8)).Bytes(),
+                        kMemoryMiB);
      },
      true},
 };

@@ -101,7 +101,7 @@ TEST_P(ParallelZlibTest, PlainZlibReadsThePayloadBack) {
             adler);
 
   EXPECT_EQ(Uncompress(stream, payload.size()), payload);  // uncompress checks the adler
-  EXPECT_EQ(Decompress(stream), payload);              // and no bytes follow the end
+  EXPECT_EQ(Decompress(stream), payload);                  // and no bytes follow the end
   if (c.OneBlock) {
     EXPECT_EQ(stream, Compress(payload, 6));
   }

@@ -129,7 +129,8 @@ TEST(RandomTest, RandomIntIsExactAtLargeN) {
     const std::int32_t n = (y & 1u) ? HardN(y) : 2147483647 - static_cast<std::int32_t>(y % 4096);
     const auto exact = static_cast<std::int32_t>((std::uint64_t{y} * std::uint64_t(n)) >> 32);
     ASSERT_EQ(RandomInt(n), exact) << "n=" << n << " y=" << y;
-    if (static_cast<std::int32_t>(y * 2.3283064365386963e-10 * n) != exact) ++floatingPointWouldMiss;
+    if (static_cast<std::int32_t>(y * 2.3283064365386963e-10 * n) != exact)
+      ++floatingPointWouldMiss;
   }
   // The draws hold plenty of the cases that a product in floating point gets wrong.
   EXPECT_GT(floatingPointWouldMiss, kDraws / 20);

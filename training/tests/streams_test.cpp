@@ -98,7 +98,8 @@ TEST(ByteStreamTest, StringsLongerThanTheDataNameTheirLength) {
     huge.ReadBytes("題名の長さ");
     FAIL();
   } catch (const EReadError& e) {
-    EXPECT_STREQ(e.what(), "題名の長さ (2147483647) が残りのデータより大きく、データが壊れています");
+    EXPECT_STREQ(e.what(),
+                 "題名の長さ (2147483647) が残りのデータより大きく、データが壊れています");
   }
   // Read in pieces: a long string comes out whole.
   const std::string text(200000, 'x');
