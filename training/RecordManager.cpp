@@ -8,10 +8,20 @@ namespace {
 // Time, question count and the three counts of an empty menu: the least an entry takes.
 constexpr std::uint64_t kMinEntryBytes = 8 + 4 + 12;
 
+void SaveEntries(TStream& stream, const std::vector<std::shared_ptr<const TTestRecord>>& records,
+                 const std::vector<TDateTime>& times) {
+  stream.WriteInt32(static_cast<std::int32_t>(records.size()));
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    stream.WriteDouble(times[i]);
+    records[i]->SaveToStream(stream);
+  }
+}
+
 }  // namespace
 
 void TRecordManager::Add(const TTestRecord& record) {
-  auto copy = record.Clone();
+  std::shared_ptr<TTestRecord> copy = record.Clone();
+  copy->ShareMenu(FMenus);
   const TDateTime time = Clock ? Clock() : Now();
   // The two arrays grow together or not at all.
   FRecords.push_back(std::move(copy));
@@ -27,6 +37,7 @@ void TRecordManager::Add(const TTestRecord& record) {
 void TRecordManager::Clear() {
   FRecords.clear();
   FTimes.clear();
+  FMenus.Clear();
 }
 
 std::int32_t TRecordManager::Count() const { return static_cast<std::int32_t>(FRecords.size()); }
@@ -63,8 +74,8 @@ void TRecordManager::LoadFromFile(const std::string& path) {
     for (std::int32_t i = 0; i < count; ++i) {
       // An entry joins the history only once its time and its whole record have been read.
       const TDateTime time = stream.ReadDouble();
-      auto record = std::make_unique<TTestRecord>();
-      record->LoadFromStream(stream);
+      auto record = std::make_shared<TTestRecord>();
+      record->LoadFromStream(stream, &FMenus);
       FRecords.push_back(std::move(record));
       FTimes.push_back(time);
     }
@@ -73,13 +84,15 @@ void TRecordManager::LoadFromFile(const std::string& path) {
 }
 
 void TRecordManager::SaveToFile(const std::string& path) const {
-  SaveCompressedFile(path, [&](TStream& stream) {
-    stream.WriteInt32(Count());
-    for (std::size_t i = 0; i < FRecords.size(); ++i) {
-      stream.WriteDouble(FTimes[i]);
-      FRecords[i]->SaveToStream(stream);
-    }
-  });
+  SaveCompressedFile(path, [&](TStream& stream) { SaveEntries(stream, FRecords, FTimes); });
+}
+
+THistorySnapshot TRecordManager::Snapshot() const { return {FRecords, FTimes}; }
+
+void THistorySnapshot::SaveToStream(TStream& stream) const { SaveEntries(stream, Records, Times); }
+
+void THistorySnapshot::SaveToFile(const std::string& path) const {
+  SaveCompressedFile(path, [&](TStream& stream) { SaveToStream(stream); });
 }
 
 const std::vector<std::string>& TRecordManager::BuildSummary(const TTrainingMenu& menu,

@@ -22,15 +22,27 @@ void TTestRecord::Prepare(const TTrainingMenu& menu) {
   if (menu.QuestionCount > 0 && menu.ChordCount() == 0) {
     throw ERangeError("和音のないメニューでは問題を出せません");
   }
-  auto copy = menu.Clone();
-  std::vector<TQuestion> items(static_cast<std::size_t>(copy->QuestionCount));
-  const std::int32_t chordCount = copy->ChordCount();
-  for (auto& item : items) {
-    item.ChordIndex = RandomInt(chordCount);
-    item.Given = -1;
+  std::shared_ptr<const TTrainingMenu> copy = menu.Clone();
+  std::vector<TQuestion> items;
+  if (copy->QuestionCount <= kDrawnAtOnce) {
+    items.resize(static_cast<std::size_t>(copy->QuestionCount));
+    const std::int32_t chordCount = copy->ChordCount();
+    for (auto& item : items) {
+      item.ChordIndex = RandomInt(chordCount);
+      item.Given = -1;
+    }
   }
   FMenu = std::move(copy);
   FItems = std::move(items);
+}
+
+void TTestRecord::DrawNext() {
+  if (ItemCount() >= QuestionCount()) return;
+  FItems.push_back({RandomInt(FMenu->ChordCount()), -1});
+}
+
+void TTestRecord::ShareMenu(TMenuPool& pool) {
+  if (FMenu) FMenu = pool.Share(FMenu);
 }
 
 std::unique_ptr<TTestRecord> TTestRecord::Clone() const { return CloneThroughStream(*this); }
@@ -60,19 +72,30 @@ void TTestRecord::SetGivenAnswer(std::int32_t i, std::int32_t answer) {
   FItems[static_cast<std::size_t>(i)].Given = answer;
 }
 
-void TTestRecord::LoadFromStream(TStream& stream) {
+void TTestRecord::LoadFromStream(TStream& stream, TMenuPool* pool) {
   // Read whole or not at all: the questions and the menu replace the old ones only together.
   const std::int32_t count = stream.ReadCount(8, "記録の問題の数");
   std::vector<std::uint8_t> raw(static_cast<std::size_t>(count) * 8);
   if (!raw.empty()) stream.ReadBuffer(raw.data(), raw.size());
-  TMemoryStream questions(std::move(raw));
+  const auto int32At = [&raw](std::size_t at) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(raw[at]) |
+                                     static_cast<std::uint32_t>(raw[at + 1]) << 8 |
+                                     static_cast<std::uint32_t>(raw[at + 2]) << 16 |
+                                     static_cast<std::uint32_t>(raw[at + 3]) << 24);
+  };
   std::vector<TQuestion> items(static_cast<std::size_t>(count));
-  for (auto& item : items) {
-    item.ChordIndex = questions.ReadInt32();
-    item.Given = questions.ReadInt32();
+  for (std::size_t q = 0; q < items.size(); ++q) {
+    items[q].ChordIndex = int32At(q * 8);
+    items[q].Given = int32At(q * 8 + 4);
   }
-  auto menu = std::make_unique<TTrainingMenu>();
-  menu->LoadFromStream(stream);
+  std::shared_ptr<const TTrainingMenu> menu;
+  if (pool) {
+    menu = pool->Read(stream);
+  } else {
+    auto read = std::make_shared<TTrainingMenu>();
+    read->LoadFromStream(stream);
+    menu = std::move(read);
+  }
   FItems = std::move(items);
   FMenu = std::move(menu);
 }
@@ -115,5 +138,6 @@ bool TTrainer::Advance(std::int32_t answer) {
   if (FPosition >= FRecord.QuestionCount()) return true;
   if (FPosition >= 0) FRecord.SetGivenAnswer(FPosition, answer);
   ++FPosition;
+  if (FPosition >= FRecord.ItemCount()) FRecord.DrawNext();
   return FPosition >= FRecord.QuestionCount();
 }
