@@ -1,5 +1,7 @@
 #include "RecordManager.h"
 
+#include <unordered_map>
+
 #include "Errors.h"
 #include "FileStream.h"
 
@@ -8,13 +10,33 @@ namespace {
 // Time, question count and the three counts of an empty menu: the least an entry takes.
 constexpr std::uint64_t kMinEntryBytes = 8 + 4 + 12;
 
+// Entries are gathered in memory and handed on in large pieces; a menu shared by many entries
+// is put in its stream form once and copied from there.
 void SaveEntries(TStream& stream, const std::vector<std::shared_ptr<const TTestRecord>>& records,
                  const std::vector<TDateTime>& times) {
-  stream.WriteInt32(static_cast<std::int32_t>(records.size()));
+  constexpr std::size_t kPiece = 256 * 1024;
+  std::unordered_map<const TTrainingMenu*, TMemoryStream> menuForms;
+  TMemoryStream piece;
+  piece.WriteInt32(static_cast<std::int32_t>(records.size()));
   for (std::size_t i = 0; i < records.size(); ++i) {
-    stream.WriteDouble(times[i]);
-    records[i]->SaveToStream(stream);
+    piece.WriteDouble(times[i]);
+    const TTestRecord& record = *records[i];
+    record.SaveQuestionsToStream(piece);
+    auto [form, added] = menuForms.try_emplace(record.Menu());
+    if (added) {
+      if (record.Menu()) {
+        record.Menu()->SaveToStream(form->second);
+      } else {
+        TTrainingMenu().SaveToStream(form->second);  // a record never prepared holds an empty menu
+      }
+    }
+    piece.WriteBuffer(form->second.Data().data(), form->second.Data().size());
+    if (piece.Data().size() >= kPiece) {
+      stream.WriteBuffer(piece.Data().data(), piece.Data().size());
+      piece = TMemoryStream();
+    }
   }
+  stream.WriteBuffer(piece.Data().data(), piece.Data().size());
 }
 
 }  // namespace

@@ -100,15 +100,23 @@ void TTestRecord::LoadFromStream(TStream& stream, TMenuPool* pool) {
   FMenu = std::move(menu);
 }
 
-void TTestRecord::SaveToStream(TStream& stream) const {
-  // The questions go out as one block: a history writes hundreds of thousands of them.
-  TMemoryStream questions;
-  questions.WriteInt32(ItemCount());
-  for (const auto& item : FItems) {
-    questions.WriteInt32(item.ChordIndex);
-    questions.WriteInt32(item.Given);
+void TTestRecord::SaveQuestionsToStream(TStream& stream) const {
+  // The questions go out as one block: a history writes millions of them.
+  std::vector<std::uint8_t> block(4 + FItems.size() * 8);
+  const auto put = [&block](std::size_t at, std::int32_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int b = 0; b < 4; ++b) block[at + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(u >> (8 * b));
+  };
+  put(0, ItemCount());
+  for (std::size_t q = 0; q < FItems.size(); ++q) {
+    put(4 + q * 8, FItems[q].ChordIndex);
+    put(8 + q * 8, FItems[q].Given);
   }
-  stream.WriteBuffer(questions.Data().data(), questions.Data().size());
+  stream.WriteBuffer(block.data(), block.size());
+}
+
+void TTestRecord::SaveToStream(TStream& stream) const {
+  SaveQuestionsToStream(stream);
   if (FMenu) {
     FMenu->SaveToStream(stream);
   } else {

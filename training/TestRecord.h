@@ -51,6 +51,8 @@ class TTestRecord {
   // pool's menu of those bytes.
   void LoadFromStream(TStream& stream, TMenuPool* pool = nullptr);
   void SaveToStream(TStream& stream) const;
+  // The first two fields of the stream form: the question count and the questions.
+  void SaveQuestionsToStream(TStream& stream) const;
 
  private:
   std::vector<TQuestion> FItems;
