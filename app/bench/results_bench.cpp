@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -88,6 +89,7 @@ struct TBenchWindow {
     WriteHistory(Folder.filePath("records.dat").toStdString(), entries, menus);
     QElapsedTimer timer;
     timer.start();
+    const std::clock_t cpuStart = std::clock();
     Form = std::make_unique<TForm1>(
         Folder.path(),
         [] {
@@ -98,10 +100,12 @@ struct TBenchWindow {
         nullptr, &Clock);
     Clock.Advance(0);
     StartMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    StartCpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     if (Form->Records().Count() != entries) std::abort();
   }
 
   double StartMs = 0;
+  double StartCpuMs = 0;  // process CPU time: on a busy machine the wall time mostly waits
 
   template <class T>
   T* Find(const char* name) const {
@@ -234,7 +238,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   for (const int entries : kSizes) {
     TBenchWindow& w = Window(entries);
-    std::printf("start-up with %d entries over %d menus: %.1f ms\n", entries, kMenus, w.StartMs);
+    std::printf("start-up with %d entries over %d menus: %.1f ms (CPU %.1f ms)\n", entries, kMenus,
+                w.StartMs, w.StartCpuMs);
     // The list laid out and painted for the first time, when the results tab comes to the front.
     w.Form->show();
     QCoreApplication::processEvents();

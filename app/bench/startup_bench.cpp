@@ -292,10 +292,15 @@ int main(int argc, char* argv[]) {
   constexpr int kEntries = 100000;
   WriteHistory(QFile::encodeName(folder.path()).toStdString(), kEntries);
   std::vector<double> historyTimes;
+  std::vector<double> historyCpu;
   std::vector<double> exitTimes;
+  const double msPerTick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
   for (int i = 0; i < runs; ++i) {
     pid_t run = 0;
     const double startMs = StartAndWaitForMap(exe, run);
+    // On a busy machine the wall time mostly counts waiting for a processor; the CPU time the
+    // program used up to its window does not.
+    historyCpu.push_back(static_cast<double>(CpuTicks(run)) * msPerTick);
     if (i == runs - 1) {
       const TIdle settled = MeasureIdle(run, 2);
       std::printf("history of %d tests: %.1f MiB RSS with the window open\n", kEntries,
@@ -311,6 +316,9 @@ int main(int argc, char* argv[]) {
   }
   std::sort(historyTimes.begin(), historyTimes.end());
   std::sort(exitTimes.begin(), exitTimes.end());
+  std::sort(historyCpu.begin(), historyCpu.end());
+  std::printf("history of %d tests: CPU time up to the window mapped (%d runs) median %.0f ms\n",
+              kEntries, runs, historyCpu[historyCpu.size() / 2]);
   std::printf(
       "history of %d tests: start-up to window mapped (%d runs) median %.1f ms, min %.1f ms, "
       "max %.1f ms\n",
