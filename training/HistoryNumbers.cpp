@@ -24,7 +24,8 @@ std::vector<std::int32_t> MenuNumbers(const TRecordManager& records) {
   std::unordered_map<const TTrainingMenu*, std::int32_t> numberOf;
   for (std::int32_t i = count - 1; i >= 0; --i) {
     const auto next = static_cast<std::int32_t>(numberOf.size()) + 1;
-    numbers[static_cast<std::size_t>(i)] = numberOf.try_emplace(records.Items(i).Menu(), next).first->second;
+    const auto found = numberOf.try_emplace(records.Items(i).Menu(), next).first;
+    numbers[static_cast<std::size_t>(i)] = found->second;
   }
   return numbers;
 }

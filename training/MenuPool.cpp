@@ -32,7 +32,8 @@ std::string ReadMenuBytes(TStream& stream) {
     AppendInt32(bytes, noteCount);
     const std::size_t at = bytes.size();
     bytes.resize(at + static_cast<std::size_t>(noteCount) * 4);
-    if (noteCount > 0) stream.ReadBuffer(bytes.data() + at, static_cast<std::size_t>(noteCount) * 4);
+    if (noteCount > 0)
+      stream.ReadBuffer(bytes.data() + at, static_cast<std::size_t>(noteCount) * 4);
     AppendBytes(bytes, stream.ReadBytes("和音の名前の長さ"));
   }
   return bytes;

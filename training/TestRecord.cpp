@@ -105,7 +105,7 @@ void TTestRecord::SaveQuestionsToStream(TStream& stream) const {
   std::vector<std::uint8_t> block(4 + FItems.size() * 8);
   const auto put = [&block](std::size_t at, std::int32_t v) {
     const auto u = static_cast<std::uint32_t>(v);
-    for (int b = 0; b < 4; ++b) block[at + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(u >> (8 * b));
+    for (std::size_t b = 0; b < 4; ++b) block[at + b] = static_cast<std::uint8_t>(u >> (8 * b));
   };
   put(0, ItemCount());
   for (std::size_t q = 0; q < FItems.size(); ++q) {

@@ -15,7 +15,8 @@ namespace {
 
 constexpr std::int32_t kHugeCount = std::numeric_limits<std::int32_t>::max();
 
-std::unique_ptr<TTrainingMenu> MenuOf(std::int32_t questions, const std::vector<std::string>& names) {
+std::unique_ptr<TTrainingMenu> MenuOf(std::int32_t questions,
+                                      const std::vector<std::string>& names) {
   auto menu = std::make_unique<TTrainingMenu>();
   menu->Title = Sj("大きなメニュー");
   menu->QuestionCount = questions;
@@ -139,7 +140,8 @@ TEST_F(HostileMenuTest, TwoThousandAnswersAreWorkedOutOnce) {
   trainer.Start(menu);
   const TTrainingMenu& copy = *trainer.Menu();
   ASSERT_EQ(copy.AnswerCount(), 2001);
-  for (std::int32_t a = 0; a < 2000; ++a) ASSERT_EQ(copy.AnswerName(a), names[static_cast<std::size_t>(a)]);
+  for (std::int32_t a = 0; a < 2000; ++a)
+    ASSERT_EQ(copy.AnswerName(a), names[static_cast<std::size_t>(a)]);
   EXPECT_EQ(copy.AnswerName(2000), Sj("ＡＢＣ"));
   EXPECT_EQ(copy.AnswerOf(2000), 7);
   EXPECT_EQ(copy.AnswerOf(2002), 2000);
@@ -156,10 +158,26 @@ TEST_F(HostileMenuTest, TwoThousandAnswersAreWorkedOutOnce) {
 // The answers worked out from folded, hashed names are those of comparing every pair of names
 // as SameAnswerName does, first match first.
 TEST(AnswerIndexTest, AgreesWithComparingEveryPair) {
-  const std::vector<std::string> names = {
-      Sj("C4"),  Sj("c4"),  Sj("Ｃ４"), Sj("ｃ４"),  Sj("ドミソ"), Sj("どみそ"), Sj("ﾄﾞﾐｿ"),
-      Sj("Ⅲ"),  Sj("ⅲ"),  Sj("Σ"),   Sj("σ"),   Sj("Я"),     Sj("я"),     Sj("C4"),
-      Sj("ΑΒ"), Sj("αβ"), Sj(""),     Sj("c4 "), std::string("\x81", 1), std::string("\xFF", 1)};
+  const std::vector<std::string> names = {Sj("C4"),
+                                          Sj("c4"),
+                                          Sj("Ｃ４"),
+                                          Sj("ｃ４"),
+                                          Sj("ドミソ"),
+                                          Sj("どみそ"),
+                                          Sj("ﾄﾞﾐｿ"),
+                                          Sj("Ⅲ"),
+                                          Sj("ⅲ"),
+                                          Sj("Σ"),
+                                          Sj("σ"),
+                                          Sj("Я"),
+                                          Sj("я"),
+                                          Sj("C4"),
+                                          Sj("ΑΒ"),
+                                          Sj("αβ"),
+                                          Sj(""),
+                                          Sj("c4 "),
+                                          std::string("\x81", 1),
+                                          std::string("\xFF", 1)};
   TTrainingMenu menu;
   for (const std::string& name : names) menu.AddChord(TChord{60}, name);
   std::vector<std::string> firsts;
