@@ -2,107 +2,36 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
-
-#include "Cp932.h"
 
 namespace {
 
-void Mix(std::size_t& h, std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); }
-
-// A hash of the parts of a menu that SameAs compares, except the notes, which cost a copy per
-// chord to read: menus that are SameAs each other always have equal hashes.
-std::size_t NamesHash(const TTrainingMenu* menu) {
-  if (menu == nullptr) return 0;
-  std::size_t h = std::hash<std::string>{}(menu->Title);
-  Mix(h, static_cast<std::size_t>(static_cast<std::uint32_t>(menu->QuestionCount)));
-  const std::int32_t chords = menu->ChordCount();
-  Mix(h, static_cast<std::size_t>(chords));
-  for (std::int32_t i = 0; i < chords; ++i) Mix(h, std::hash<std::string>{}(menu->ChordName(i)));
-  return h;
-}
-
-std::size_t NotesHash(const TTrainingMenu* menu) {
-  std::size_t h = 0;
-  if (menu == nullptr) return h;
-  for (std::int32_t i = 0; i < menu->ChordCount(); ++i) {
-    const TChord notes = menu->ChordNotes(i);
-    Mix(h, notes.size());
-    for (std::int32_t note : notes)
-      Mix(h, static_cast<std::size_t>(static_cast<std::uint32_t>(note)));
-  }
-  return h;
-}
-
 // SameAs with the reference first; a record without a menu matches only another such record.
+// The history shares one menu among records whose menus are the same, so one object is a match
+// at once.
 bool SameMenu(const TTrainingMenu* reference, const TTrainingMenu* other) {
-  if (reference == nullptr || other == nullptr) return reference == other;
+  if (reference == other) return true;
+  if (reference == nullptr || other == nullptr) return false;
   return reference->SameAs(*other);
 }
 
 }  // namespace
 
 std::vector<std::int32_t> MenuNumbers(const TRecordManager& records) {
+  // The history's records share one menu object per distinct menu, and menus that are SameAs
+  // each other have the same stream form, so one object is one number.
   const std::int32_t count = records.Count();
-  constexpr std::int32_t kNone = 0;
-  std::vector<std::int32_t> numbers(static_cast<std::size_t>(count), kNone);
-  const auto at = [](std::int32_t i) { return static_cast<std::size_t>(i); };
-
-  // Entries grouped by a hash of their menus, newest first within each group. A pass for a
-  // reference looks only at the unnumbered entries of its own group, since menus with another
-  // hash cannot be SameAs it. The first hash leaves out the notes; a group found to hold more
-  // than one menu is split by the notes as well, so that many menus differing only in their
-  // notes do not make every pass walk all of them.
-  std::vector<std::size_t> keys(numbers.size());
-  std::unordered_map<std::size_t, std::vector<std::int32_t>> groups;
+  std::vector<std::int32_t> numbers(static_cast<std::size_t>(count));
+  std::unordered_map<const TTrainingMenu*, std::int32_t> numberOf;
   for (std::int32_t i = count - 1; i >= 0; --i) {
-    keys[at(i)] = NamesHash(records.Items(i).Menu());
-    groups[keys[at(i)]].push_back(i);
-  }
-  std::unordered_set<std::size_t> split;
-
-  std::int32_t k = 1;
-  for (std::int32_t ref = count - 1; ref >= 0; --ref) {
-    if (numbers[at(ref)] != kNone) continue;
-    const TTrainingMenu* refMenu = records.Items(ref).Menu();
-    const std::size_t key = keys[at(ref)];
-    std::vector<std::int32_t>& group = groups[key];
-    std::erase_if(group, [&](std::int32_t i) {
-      if (numbers[at(i)] == kNone && SameMenu(refMenu, records.Items(i).Menu())) numbers[at(i)] = k;
-      return numbers[at(i)] != kNone;
-    });
-    if (!group.empty() && split.insert(key).second) {
-      std::vector<std::int32_t> rest = std::move(group);
-      groups.erase(key);
-      for (std::int32_t i : rest) {
-        std::size_t fine = key;
-        Mix(fine, NotesHash(records.Items(i).Menu()));
-        split.insert(fine);  // split once only, even should two menus share both hashes
-        keys[at(i)] = fine;
-        groups[fine].push_back(i);
-      }
-    }
-    ++k;
+    const auto next = static_cast<std::int32_t>(numberOf.size()) + 1;
+    const auto found = numberOf.try_emplace(records.Items(i).Menu(), next).first;
+    numbers[static_cast<std::size_t>(i)] = found->second;
   }
   return numbers;
 }
 
 TAnswerMap MapAnswers(const TTrainingMenu& menu) {
-  TAnswerMap map;
-  const std::int32_t chords = menu.ChordCount();
-  map.Of.reserve(static_cast<std::size_t>(chords));
-  for (std::int32_t i = 0; i < chords; ++i) {
-    const std::string& name = menu.ChordName(i);
-    const auto found = std::find_if(map.Names.begin(), map.Names.end(),
-                                    [&](const std::string& a) { return SameAnswerName(a, name); });
-    if (found == map.Names.end()) {
-      map.Of.push_back(static_cast<std::int32_t>(map.Names.size()));
-      map.Names.push_back(name);
-    } else {
-      map.Of.push_back(static_cast<std::int32_t>(found - map.Names.begin()));
-    }
-  }
-  return map;
+  return {menu.AnswersOfChords(), menu.AnswerNames()};
 }
 
 TSelectionScore ScoreEntries(const TRecordManager& records, std::span<const std::int32_t> entries) {

@@ -1,10 +1,46 @@
 #include "RecordManager.h"
 
+#include <unordered_map>
+
 #include "Errors.h"
 #include "FileStream.h"
 
+namespace {
+
+// Entries are gathered in memory and handed on in large pieces; a menu shared by many entries
+// is put in its stream form once and copied from there.
+void SaveEntries(TStream& stream, const std::vector<std::shared_ptr<const TTestRecord>>& records,
+                 const std::vector<TDateTime>& times) {
+  constexpr std::size_t kPiece = 256 * 1024;
+  std::unordered_map<const TTrainingMenu*, TMemoryStream> menuForms;
+  TMemoryStream piece;
+  piece.WriteInt32(static_cast<std::int32_t>(records.size()));
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    piece.WriteDouble(times[i]);
+    const TTestRecord& record = *records[i];
+    record.SaveQuestionsToStream(piece);
+    auto [form, added] = menuForms.try_emplace(record.Menu());
+    if (added) {
+      if (record.Menu()) {
+        record.Menu()->SaveToStream(form->second);
+      } else {
+        TTrainingMenu().SaveToStream(form->second);  // a record never prepared holds an empty menu
+      }
+    }
+    piece.WriteBuffer(form->second.Data().data(), form->second.Data().size());
+    if (piece.Data().size() >= kPiece) {
+      stream.WriteBuffer(piece.Data().data(), piece.Data().size());
+      piece = TMemoryStream();
+    }
+  }
+  stream.WriteBuffer(piece.Data().data(), piece.Data().size());
+}
+
+}  // namespace
+
 void TRecordManager::Add(const TTestRecord& record) {
-  auto copy = record.Clone();
+  std::shared_ptr<TTestRecord> copy = record.Clone();
+  copy->ShareMenu(FMenus);
   const TDateTime time = Clock ? Clock() : Now();
   // The two arrays grow together or not at all.
   FRecords.push_back(std::move(copy));
@@ -20,6 +56,7 @@ void TRecordManager::Add(const TTestRecord& record) {
 void TRecordManager::Clear() {
   FRecords.clear();
   FTimes.clear();
+  FMenus.Clear();
 }
 
 std::int32_t TRecordManager::Count() const { return static_cast<std::int32_t>(FRecords.size()); }
@@ -53,9 +90,9 @@ void TRecordManager::LoadFromFile(const std::string& path) {
     ReadItems(count, "記録の数", [&] {
       // An entry joins the history only once its time and its whole record have been read.
       const TDateTime time = stream.ReadDouble();
-      stream.Claim(sizeof(TTestRecord));
-      auto record = std::make_unique<TTestRecord>();
-      record->LoadFromStream(stream);
+      stream.Claim(sizeof(TTestRecord) + 2 * sizeof(void*));  // the record and its sharing
+      auto record = std::make_shared<TTestRecord>();
+      record->LoadFromStream(stream, &FMenus);
       // Room first, so the two arrays grow together or not at all.
       MakeRoom(stream, FRecords, declared);
       MakeRoom(stream, FTimes, declared);
@@ -70,12 +107,14 @@ void TRecordManager::SaveToFile(const std::string& path) const {
   SaveCompressedFile(path, [&](TStream& stream) { SaveToStream(stream); });
 }
 
-void TRecordManager::SaveToStream(TStream& stream) const {
-  stream.WriteInt32(Count());
-  for (std::size_t i = 0; i < FRecords.size(); ++i) {
-    stream.WriteDouble(FTimes[i]);
-    FRecords[i]->SaveToStream(stream);
-  }
+void TRecordManager::SaveToStream(TStream& stream) const { SaveEntries(stream, FRecords, FTimes); }
+
+THistorySnapshot TRecordManager::Snapshot() const { return {FRecords, FTimes}; }
+
+void THistorySnapshot::SaveToStream(TStream& stream) const { SaveEntries(stream, Records, Times); }
+
+void THistorySnapshot::SaveToFile(const std::string& path) const {
+  SaveCompressedFile(path, [&](TStream& stream) { SaveToStream(stream); });
 }
 
 const std::vector<std::string>& TRecordManager::BuildSummary(const TTrainingMenu& menu,

@@ -9,9 +9,26 @@
 #include <vector>
 
 #include "DateTime.h"
+#include "MenuPool.h"
 #include "ScoreTable.h"
 #include "TestRecord.h"
 
+// The whole history as it stood when taken: the entries' records (never changed once in the
+// history, so shared rather than copied) and their times. Taking one copies two arrays of
+// 100,000 small values; saving it reads nothing the history may change meanwhile, so it may be
+// saved on another thread while the history grows.
+struct THistorySnapshot {
+  std::vector<std::shared_ptr<const TTestRecord>> Records;
+  std::vector<TDateTime> Times;
+
+  // The records.dat payload: the entry count, then per entry its time and its record.
+  void SaveToStream(TStream& stream) const;
+  // Atomic like TMenuManager::SaveToFile.
+  void SaveToFile(const std::string& path) const;
+};
+
+// Records whose menus have the same stream form share one menu object (see TMenuPool), from
+// the load and from Add on; the records' stream forms are what they would be with copies.
 class TRecordManager {
  public:
   using TChangeEvent = std::function<void(TRecordManager& sender)>;
@@ -37,6 +54,10 @@ class TRecordManager {
   void SaveToFile(const std::string& path) const;
   // The payload SaveToFile compresses, written to stream (a snapshot for a background save).
   void SaveToStream(TStream& stream) const;
+  // The history as it stands, to be saved later or elsewhere.
+  THistorySnapshot Snapshot() const;
+  // The number of distinct menus the entries' records hold.
+  std::size_t MenuCount() const { return FMenus.Count(); }
 
   // Fills the history's summary list (see SummaryLines) and returns it; valid until the next call.
   const std::vector<std::string>& BuildSummary(const TTrainingMenu& menu, const TScoreTable& table,
@@ -44,6 +65,7 @@ class TRecordManager {
 
  private:
   std::vector<std::string> FSummary;
-  std::vector<std::unique_ptr<TTestRecord>> FRecords;
+  std::vector<std::shared_ptr<const TTestRecord>> FRecords;
   std::vector<TDateTime> FTimes;
+  TMenuPool FMenus;  // every entry's menu
 };

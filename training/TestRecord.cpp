@@ -31,15 +31,27 @@ void TTestRecord::Prepare(const TTrainingMenu& menu) {
   if (menu.QuestionCount > 0 && menu.ChordCount() == 0) {
     throw ERangeError("和音のないメニューでは問題を出せません");
   }
-  auto copy = menu.Clone();
-  std::vector<TQuestion> items(static_cast<std::size_t>(copy->QuestionCount));
-  const std::int32_t chordCount = copy->ChordCount();
-  for (auto& item : items) {
-    item.ChordIndex = RandomInt(chordCount);
-    item.Given = -1;
+  std::shared_ptr<const TTrainingMenu> copy = menu.Clone();
+  std::vector<TQuestion> items;
+  if (copy->QuestionCount <= kDrawnAtOnce) {
+    items.resize(static_cast<std::size_t>(copy->QuestionCount));
+    const std::int32_t chordCount = copy->ChordCount();
+    for (auto& item : items) {
+      item.ChordIndex = RandomInt(chordCount);
+      item.Given = -1;
+    }
   }
   FMenu = std::move(copy);
   FItems = std::move(items);
+}
+
+void TTestRecord::DrawNext() {
+  if (ItemCount() >= QuestionCount()) return;
+  FItems.push_back({RandomInt(FMenu->ChordCount()), -1});
+}
+
+void TTestRecord::ShareMenu(TMenuPool& pool) {
+  if (FMenu) FMenu = pool.Share(FMenu);
 }
 
 std::unique_ptr<TTestRecord> TTestRecord::Clone() const { return CloneThroughStream(*this); }
@@ -69,7 +81,7 @@ void TTestRecord::SetGivenAnswer(std::int32_t i, std::int32_t answer) {
   FItems[static_cast<std::size_t>(i)].Given = answer;
 }
 
-void TTestRecord::LoadFromStream(TStream& stream) {
+void TTestRecord::LoadFromStream(TStream& stream, TMenuPool* pool) {
   // Read whole or not at all: the questions and the menu replace the old ones only together.
   // The questions come in blocks, and their array grows only as they really arrive.
   constexpr std::size_t kBlock = 512;
@@ -89,22 +101,36 @@ void TTestRecord::LoadFromStream(TStream& stream) {
   } catch (const EEndOfData&) {
     ThrowCountBeyondData("記録の問題の数", count);
   }
-  stream.Claim(sizeof(TTrainingMenu));
-  auto menu = std::make_unique<TTrainingMenu>();
-  menu->LoadFromStream(stream);
+  std::shared_ptr<const TTrainingMenu> menu;
+  if (pool) {
+    menu = pool->Read(stream);
+  } else {
+    stream.Claim(sizeof(TTrainingMenu));
+    auto read = std::make_shared<TTrainingMenu>();
+    read->LoadFromStream(stream);
+    menu = std::move(read);
+  }
   FItems = std::move(items);
   FMenu = std::move(menu);
 }
 
-void TTestRecord::SaveToStream(TStream& stream) const {
-  // The questions go out as one block: a history writes hundreds of thousands of them.
-  TMemoryStream questions;
-  questions.WriteInt32(ItemCount());
-  for (const auto& item : FItems) {
-    questions.WriteInt32(item.ChordIndex);
-    questions.WriteInt32(item.Given);
+void TTestRecord::SaveQuestionsToStream(TStream& stream) const {
+  // The questions go out as one block: a history writes millions of them.
+  std::vector<std::uint8_t> block(4 + FItems.size() * 8);
+  const auto put = [&block](std::size_t at, std::int32_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    for (std::size_t b = 0; b < 4; ++b) block[at + b] = static_cast<std::uint8_t>(u >> (8 * b));
+  };
+  put(0, ItemCount());
+  for (std::size_t q = 0; q < FItems.size(); ++q) {
+    put(4 + q * 8, FItems[q].ChordIndex);
+    put(8 + q * 8, FItems[q].Given);
   }
-  stream.WriteBuffer(questions.Data().data(), questions.Data().size());
+  stream.WriteBuffer(block.data(), block.size());
+}
+
+void TTestRecord::SaveToStream(TStream& stream) const {
+  SaveQuestionsToStream(stream);
   if (FMenu) {
     FMenu->SaveToStream(stream);
   } else {
@@ -134,5 +160,6 @@ bool TTrainer::Advance(std::int32_t answer) {
   if (FPosition >= FRecord.QuestionCount()) return true;
   if (FPosition >= 0) FRecord.SetGivenAnswer(FPosition, answer);
   ++FPosition;
+  if (FPosition >= FRecord.ItemCount()) FRecord.DrawNext();
   return FPosition >= FRecord.QuestionCount();
 }

@@ -17,6 +17,7 @@ void CheckChordIndex(std::int32_t i, std::size_t count) {
 
 void TTrainingMenu::AddChord(std::span<const std::int32_t> notes, const std::string& name) {
   // The two arrays grow together or not at all.
+  FAnswers.reset();
   Chords.emplace_back(notes.begin(), notes.end());
   try {
     ChordNames.push_back(name);
@@ -38,75 +39,45 @@ TChord TTrainingMenu::ChordNotes(std::int32_t i) const {
   return Chords[static_cast<std::size_t>(i)];
 }
 
-std::vector<std::int32_t> TTrainingMenu::DeriveAnswers(
-    std::size_t count, std::vector<std::int32_t>* introducers) const {
-  std::vector<std::int32_t> answers(count);
-  std::vector<std::int32_t> firsts;
-  // Each name is decoded once; byte-equal names need no decoding to be the same answer.
-  std::vector<std::u16string> texts(count);
-  std::vector<bool> decoded(count, false);
-  auto text = [&](std::size_t i) -> const std::u16string& {
-    if (!decoded[i]) {
-      texts[i] = Utf16FromCp932(ChordNames[i]);
-      decoded[i] = true;
-    }
-    return texts[i];
-  };
-  for (std::size_t i = 0; i < count; ++i) {
-    std::size_t a = 0;
-    for (; a < firsts.size(); ++a) {
-      const auto f = static_cast<std::size_t>(firsts[a]);
-      if (ChordNames[f] == ChordNames[i] || SameAnswerText(text(f), text(i))) break;
-    }
-    if (a == firsts.size()) firsts.push_back(static_cast<std::int32_t>(i));
-    answers[i] = static_cast<std::int32_t>(a);
-  }
-  if (introducers) *introducers = std::move(firsts);
-  return answers;
+const TAnswerIndex& TTrainingMenu::Answers() const {
+  if (!FAnswers) FAnswers = std::make_shared<const TAnswerIndex>(BuildAnswerIndex(ChordNames));
+  return *FAnswers;
 }
 
-std::vector<std::int32_t> TTrainingMenu::AnswersOfChords() const {
-  return DeriveAnswers(Chords.size(), nullptr);
-}
+std::vector<std::int32_t> TTrainingMenu::AnswersOfChords() const { return Answers().Of; }
 
 std::vector<std::string> TTrainingMenu::AnswerNames() const {
-  std::vector<std::int32_t> firsts;
-  DeriveAnswers(Chords.size(), &firsts);
+  const TAnswerIndex& answers = Answers();
   std::vector<std::string> names;
-  names.reserve(firsts.size());
-  for (const std::int32_t f : firsts) names.push_back(ChordNames[static_cast<std::size_t>(f)]);
+  names.reserve(answers.Introducers.size());
+  for (const std::int32_t f : answers.Introducers)
+    names.push_back(ChordNames[static_cast<std::size_t>(f)]);
   return names;
 }
 
 std::int32_t TTrainingMenu::AnswerCount() const {
-  std::vector<std::int32_t> firsts;
-  DeriveAnswers(Chords.size(), &firsts);
-  return static_cast<std::int32_t>(firsts.size());
+  return static_cast<std::int32_t>(Answers().Introducers.size());
 }
 
 std::string TTrainingMenu::AnswerName(std::int32_t a) const {
-  std::vector<std::int32_t> firsts;
-  DeriveAnswers(Chords.size(), &firsts);
-  if (a < 0 || static_cast<std::size_t>(a) >= firsts.size()) {
+  const TAnswerIndex& answers = Answers();
+  if (a < 0 || static_cast<std::size_t>(a) >= answers.Introducers.size()) {
     throw ERangeError("答えの番号が範囲外です (" + std::to_string(a) + ")");
   }
-  return ChordNames[static_cast<std::size_t>(firsts[static_cast<std::size_t>(a)])];
+  return ChordNames[static_cast<std::size_t>(answers.Introducers[static_cast<std::size_t>(a)])];
 }
 
 std::int32_t TTrainingMenu::AnswerOf(std::int32_t i) const {
   CheckChordIndex(i, Chords.size());
-  return DeriveAnswers(static_cast<std::size_t>(i) + 1, nullptr).back();
+  return Answers().Of[static_cast<std::size_t>(i)];
 }
 
 TChord TTrainingMenu::PickChordOfAnswer(std::int32_t a, std::int32_t r) const {
   if (r < 0) throw ERangeError("和音を選ぶ数が負の値です (" + std::to_string(r) + ")");
-  const std::string name = AnswerName(a);
-  std::vector<std::size_t> matches;
-  for (std::size_t i = 0; i < Chords.size(); ++i) {
-    if (ExactNameMatch(ChordNames[i], name)) matches.push_back(i);
-  }
+  AnswerName(a);  // checks the answer index
   // The chord that introduced the answer carries its name, so there is at least one match.
-  return Chords[matches[static_cast<std::size_t>(r) % matches.size()]];
+  const std::vector<std::int32_t>& matches = Answers().ExactChords[static_cast<std::size_t>(a)];
+  return Chords[static_cast<std::size_t>(matches[static_cast<std::size_t>(r) % matches.size()])];
 }
 
 bool TTrainingMenu::SameAs(const TTrainingMenu& other) const {
@@ -149,6 +120,7 @@ void TTrainingMenu::LoadFromStream(TStream& stream) {
   Title = std::move(title);
   Chords = std::move(chords);
   ChordNames = std::move(names);
+  FAnswers.reset();
 }
 
 void TTrainingMenu::SaveToStream(TStream& stream) const {

@@ -1,6 +1,8 @@
 #pragma once
 // A chord menu: title, question count and chords with answer names. Answers are the distinct
-// chord names (same answer = SameAnswerName) in order of first appearance, derived on every query.
+// chord names (same answer = SameAnswerName) in order of first appearance. They are worked out
+// from the names at the first query after the chords last changed, then kept: a menu of
+// thousands of answers answers each query at once.
 
 #include <cstdint>
 #include <memory>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AnswerIndex.h"
 #include "ByteStream.h"
 
 using TChord = std::vector<std::int32_t>;
@@ -45,16 +48,18 @@ class TTrainingMenu {
   // LoadFromStream throws EReadError when the stream ends early or a count or length is negative
   // or larger than the bytes left; the menu is then left as it was.
   void LoadFromStream(TStream& stream);
+  // Reads only the chords' answer-free parts, never the answers kept for queries, so a menu
+  // that no one changes may be saved on another thread while the GUI thread queries it.
   void SaveToStream(TStream& stream) const;
 
  private:
-  // Answers of chords 0..count-1; introducers (if given) receives the chord that introduced
-  // each answer, so its size is the number of answers among those chords.
-  std::vector<std::int32_t> DeriveAnswers(std::size_t count,
-                                          std::vector<std::int32_t>* introducers) const;
+  // The answers of the current chords, worked out at the first query after a change.
+  const TAnswerIndex& Answers() const;
 
   std::vector<TChord> Chords;
   std::vector<std::string> ChordNames;
+  // Dropped by every change of the chords; shared by copies, which have the same chords.
+  mutable std::shared_ptr<const TAnswerIndex> FAnswers;
 };
 
 // "でふぉると 6", 30 questions, six triads from ドミソ4 to ミソド4.

@@ -1,4 +1,5 @@
-// The results tab with a year's worth of history: 20,000 tests of 30 questions over 10 menus.
+// The results tab with a year's worth of history, 20,000 tests of 30 questions over 10 menus,
+// and with five years' worth, 100,000 tests; each figure is printed for both.
 // Measures the history list's refill after one more finished test (RecordsChanged, run by the
 // test's last answer) and the evaluation of every entry of one menu (UpdateScores, run by the
 // selection change and by the key press and release that make it).
@@ -17,6 +18,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -30,7 +32,7 @@
 
 namespace {
 
-constexpr int kEntries = 20000;
+constexpr int kSizes[] = {20000, 100000};
 constexpr int kMenus = 10;
 constexpr int kQuestions = 30;
 
@@ -45,16 +47,16 @@ std::vector<std::unique_ptr<TTrainingMenu>> BenchMenus() {
 }
 
 // records.dat with entry i a test of menu i % kMenus, answered at random, oldest first.
-void WriteHistory(const std::string& path,
+void WriteHistory(const std::string& path, int entries,
                   const std::vector<std::unique_ptr<TTrainingMenu>>& menus) {
   TMemoryStream payload;
-  payload.WriteInt32(kEntries);
+  payload.WriteInt32(entries);
   std::uint32_t seed = 12345;
   const auto next = [&seed](std::uint32_t n) {
     seed = seed * 1664525u + 1013904223u;
     return static_cast<std::int32_t>((seed >> 8) % n);
   };
-  for (int i = 0; i < kEntries; ++i) {
+  for (int i = 0; i < entries; ++i) {
     payload.WriteDouble(45000.0 + i * 0.02);  // about fifty tests a day
     payload.WriteInt32(kQuestions);
     for (int q = 0; q < kQuestions; ++q) {
@@ -79,12 +81,15 @@ struct TBenchWindow {
   TManualTimerClock Clock;
   std::unique_ptr<TForm1> Form;
 
-  TBenchWindow() {
+  explicit TBenchWindow(int entries) {
     const auto menus = BenchMenus();
     TMenuManager library;
     for (const auto& menu : menus) library.Add(menu->Clone());
     library.SaveToFile(Folder.filePath("menus.dat").toStdString());
-    WriteHistory(Folder.filePath("records.dat").toStdString(), menus);
+    WriteHistory(Folder.filePath("records.dat").toStdString(), entries, menus);
+    QElapsedTimer timer;
+    timer.start();
+    const std::clock_t cpuStart = std::clock();
     Form = std::make_unique<TForm1>(
         Folder.path(),
         [] {
@@ -94,8 +99,13 @@ struct TBenchWindow {
         [](const QString& text) { std::fprintf(stderr, "report: %s\n", qPrintable(text)); },
         nullptr, &Clock);
     Clock.Advance(0);
-    if (Form->Records().Count() != kEntries) std::abort();
+    StartMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    StartCpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    if (Form->Records().Count() != entries) std::abort();
   }
+
+  double StartMs = 0;
+  double StartCpuMs = 0;  // process CPU time: on a busy machine the wall time mostly waits
 
   template <class T>
   T* Find(const char* name) const {
@@ -123,15 +133,28 @@ struct TBenchWindow {
   }
 };
 
-// Made in main and released before the application object.
+// One window at a time, made for the size a benchmark asks for and released before the
+// application object.
 std::unique_ptr<TBenchWindow> TheWindow;
+int TheWindowEntries = 0;
 
-TBenchWindow& Window() { return *TheWindow; }
+TBenchWindow& Window(int entries) {
+  if (!TheWindow || TheWindowEntries != entries) {
+    TheWindow.reset();
+    TheWindow = std::make_unique<TBenchWindow>(entries);
+    TheWindowEntries = entries;
+  }
+  return *TheWindow;
+}
+
+TBenchWindow& Window(const benchmark::State& state) {
+  return Window(static_cast<int>(state.range(0)));
+}
 
 double Ms(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 
 void BM_RecordsChangedAfterATest(benchmark::State& state) {
-  TBenchWindow& w = Window();
+  TBenchWindow& w = Window(state);
   auto* history = w.Find<QListWidget>("ListBox2");
   for (auto _ : state) {
     QPushButton* last = w.TestUpToTheLastAnswer();
@@ -146,6 +169,8 @@ void BM_RecordsChangedAfterATest(benchmark::State& state) {
   state.counters["entries"] = w.Form->Records().Count();
 }
 BENCHMARK(BM_RecordsChangedAfterATest)
+    ->Arg(20000)
+    ->Arg(100000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
@@ -161,7 +186,7 @@ QItemSelection OneMenusLines(QListWidget* history) {
 }
 
 void BM_UpdateScoresOneMenuSelected(benchmark::State& state) {
-  TBenchWindow& w = Window();
+  TBenchWindow& w = Window(state);
   auto* history = w.Find<QListWidget>("ListBox2");
   const QItemSelection selection = OneMenusLines(history);
   for (auto _ : state) {
@@ -176,13 +201,15 @@ void BM_UpdateScoresOneMenuSelected(benchmark::State& state) {
       static_cast<double>(history->selectionModel()->selectedIndexes().size());
 }
 BENCHMARK(BM_UpdateScoresOneMenuSelected)
+    ->Arg(20000)
+    ->Arg(100000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 
 // A key pressed and released in the list with that selection: UpdateScores runs on both.
 void BM_KeyPressAndReleaseOneMenuSelected(benchmark::State& state) {
-  TBenchWindow& w = Window();
+  TBenchWindow& w = Window(state);
   auto* history = w.Find<QListWidget>("ListBox2");
   history->clearSelection();
   history->selectionModel()->select(OneMenusLines(history), QItemSelectionModel::Select);
@@ -197,6 +224,8 @@ void BM_KeyPressAndReleaseOneMenuSelected(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KeyPressAndReleaseOneMenuSelected)
+    ->Arg(20000)
+    ->Arg(100000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
@@ -207,20 +236,24 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   benchmark::Initialize(&argc, argv);
-  QElapsedTimer timer;
-  timer.start();
-  TheWindow = std::make_unique<TBenchWindow>();
-  std::printf("start-up with %d entries over %d menus: %.1f ms\n", kEntries, kMenus, Ms(timer));
-  // The list laid out and painted for the first time, when the results tab comes to the front.
-  TheWindow->Form->show();
-  QCoreApplication::processEvents();
-  auto* pages = TheWindow->Find<QTabWidget>("PageControl1");
-  timer.restart();
-  pages->setCurrentWidget(TheWindow->Find<QWidget>("TabSheet3"));
-  QCoreApplication::processEvents();
-  std::printf("results tab brought to the front and painted: %.1f ms\n", Ms(timer));
-  pages->setCurrentWidget(TheWindow->Find<QWidget>("TabSheet2"));
-  QCoreApplication::processEvents();
+  for (const int entries : kSizes) {
+    TBenchWindow& w = Window(entries);
+    std::printf("start-up with %d entries over %d menus: %.1f ms (CPU %.1f ms)\n", entries, kMenus,
+                w.StartMs, w.StartCpuMs);
+    // The list laid out and painted for the first time, when the results tab comes to the front.
+    w.Form->show();
+    QCoreApplication::processEvents();
+    auto* pages = w.Find<QTabWidget>("PageControl1");
+    QElapsedTimer timer;
+    timer.start();
+    pages->setCurrentWidget(w.Find<QWidget>("TabSheet3"));
+    QCoreApplication::processEvents();
+    std::printf("results tab brought to the front and painted, %d entries: %.1f ms\n", entries,
+                Ms(timer));
+    pages->setCurrentWidget(w.Find<QWidget>("TabSheet2"));
+    QCoreApplication::processEvents();
+  }
+  std::fflush(stdout);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   TheWindow.reset();

@@ -2,7 +2,10 @@
 // display (run under xvfb-run): the program is copied to a temporary folder, started there, and
 // the time from the start to the map of its window is taken from the X server's MapNotify.
 // Then, with the window open and nothing running, its CPU share, its wake-ups (context
-// switches of all its threads) and its resident memory are read from /proc.
+// switches of all its threads) and its resident memory are read from /proc. Last, the same
+// with a history of 100,000 tests over 10 menus beside the program, built here: start-up to
+// window, resident memory, and the time from the close request (SIGTERM) to the end of the
+// process, which is mostly the saving of the three files.
 //
 //   xvfb-run -a ./startup_bench [runs]
 
@@ -30,6 +33,8 @@
 #include <vector>
 
 #include "Cp932.h"
+#include "FileStream.h"
+#include "MenuManager.h"
 
 extern char** environ;
 
@@ -127,6 +132,49 @@ void Stop(pid_t child) {
   kill(child, SIGTERM);
   int status = 0;
   waitpid(child, &status, 0);
+}
+
+// Asks the program to close (it saves its files on the way) and waits for its end; returns
+// the milliseconds from the request to the end.
+double StopTimed(pid_t child) {
+  if (child <= 0) return -1;
+  const double start = NowMs();
+  kill(child, SIGTERM);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return NowMs() - start;
+}
+
+// menus.dat of 10 menus and records.dat of `entries` tests of 30 questions over them, answered
+// at random, oldest first.
+void WriteHistory(const std::string& folder, int entries) {
+  constexpr int kMenus = 10;
+  TMenuManager library;
+  std::vector<std::unique_ptr<TTrainingMenu>> menus;
+  for (int m = 0; m < kMenus; ++m) {
+    auto menu = MakeDefaultMenu();
+    menu->Title += " " + std::to_string(m);
+    library.Add(menu->Clone());
+    menus.push_back(std::move(menu));
+  }
+  library.SaveToFile(folder + "/menus.dat");
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<std::int32_t>((seed >> 8) % n);
+  };
+  SaveCompressedFile(folder + "/records.dat", [&](TStream& payload) {
+    payload.WriteInt32(entries);
+    for (int i = 0; i < entries; ++i) {
+      payload.WriteDouble(45000.0 + i * 0.02);
+      payload.WriteInt32(30);
+      for (int q = 0; q < 30; ++q) {
+        payload.WriteInt32(next(6));
+        payload.WriteInt32(next(6));
+      }
+      menus[static_cast<std::size_t>(i % kMenus)]->SaveToStream(payload);
+    }
+  });
 }
 
 struct TIdle {
@@ -233,10 +281,53 @@ int main(int argc, char* argv[]) {
   pid_t child = 0;
   const double ms = StartAndWaitForMap(exe, child);
   const TIdle idle = MeasureIdle(child, 10);
-  Stop(child);
+  const double emptyExitMs = StopTimed(child);
   std::printf("start-up without a device: %.1f ms\n", ms);
+  std::printf("empty history: close request to end of process: %.1f ms\n", emptyExitMs);
   std::printf("idle, no device open: %.3f %% CPU, %.1f wake-ups/s, %.1f MiB RSS\n", idle.CpuPercent,
               idle.WakeupsPerSecond, idle.ResidentMiB);
+
+  // A history of 100,000 tests; the program saves it again at every close, so every start
+  // reads the same history.
+  constexpr int kEntries = 100000;
+  WriteHistory(QFile::encodeName(folder.path()).toStdString(), kEntries);
+  std::vector<double> historyTimes;
+  std::vector<double> historyCpu;
+  std::vector<double> exitTimes;
+  const double msPerTick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  for (int i = 0; i < runs; ++i) {
+    pid_t run = 0;
+    const double startMs = StartAndWaitForMap(exe, run);
+    // On a busy machine the wall time mostly counts waiting for a processor; the CPU time the
+    // program used up to its window does not.
+    historyCpu.push_back(static_cast<double>(CpuTicks(run)) * msPerTick);
+    if (i == runs - 1) {
+      const TIdle settled = MeasureIdle(run, 2);
+      std::printf("history of %d tests: %.1f MiB RSS with the window open\n", kEntries,
+                  settled.ResidentMiB);
+    }
+    const double exitMs = StopTimed(run);
+    if (startMs < 0) {
+      std::fprintf(stderr, "history run %d: no window within 20 s\n", i);
+      return 1;
+    }
+    historyTimes.push_back(startMs);
+    exitTimes.push_back(exitMs);
+  }
+  std::sort(historyTimes.begin(), historyTimes.end());
+  std::sort(exitTimes.begin(), exitTimes.end());
+  std::sort(historyCpu.begin(), historyCpu.end());
+  std::printf("history of %d tests: CPU time up to the window mapped (%d runs) median %.0f ms\n",
+              kEntries, runs, historyCpu[historyCpu.size() / 2]);
+  std::printf(
+      "history of %d tests: start-up to window mapped (%d runs) median %.1f ms, min %.1f ms, "
+      "max %.1f ms\n",
+      kEntries, runs, historyTimes[historyTimes.size() / 2], historyTimes.front(),
+      historyTimes.back());
+  std::printf(
+      "history of %d tests: close request to end of process, saving the files (%d runs) median "
+      "%.1f ms, min %.1f ms, max %.1f ms\n",
+      kEntries, runs, exitTimes[exitTimes.size() / 2], exitTimes.front(), exitTimes.back());
   xcb_disconnect(keeper);
   return 0;
 }

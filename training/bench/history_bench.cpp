@@ -1,7 +1,7 @@
-// Loads and saves a history of 20,000 tests of 30 questions of the default menu, and builds one
-// score table from all of them. Prints the file's size and the peak memory of each step; each
-// step is measured in a fresh process of its own ("--peak load|save|table FILE"), so one step's
-// peak does not hide another's.
+// Loads and saves a history of 20,000 and one of 100,000 tests of 30 questions of the default
+// menu, and builds one score table from all of them. Prints the file's size and the peak memory
+// of each step; each step is measured in a fresh process of its own ("--peak load|save|table
+// FILE"), so one step's peak does not hide another's.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "MenuManager.h"
@@ -19,7 +21,7 @@
 
 namespace {
 
-constexpr int kEntries = 20000;
+constexpr int kSizes[] = {20000, 100000};
 
 // The resident-set high-water mark of this process image (VmHWM starts afresh at exec, unlike
 // getrusage's ru_maxrss, which Linux carries across it).
@@ -45,46 +47,52 @@ std::string Folder() {
   return folder;
 }
 
-std::string HistoryPath() { return Folder() + "/records.dat"; }
+std::string HistoryPath(int entries) {
+  return Folder() + "/records-" + std::to_string(entries) + ".dat";
+}
 
 // A history of finished tests with random answers, saved once for the load benchmark.
-TRecordManager& History() {
-  static TRecordManager* history = [] {
-    auto* h = new TRecordManager;
+TRecordManager& History(int entries) {
+  static std::map<int, std::unique_ptr<TRecordManager>> histories;
+  std::unique_ptr<TRecordManager>& history = histories[entries];
+  if (!history) {
+    history = std::make_unique<TRecordManager>();
     RandomSeed(1);
     const auto menu = MakeDefaultMenu();
     TTrainer trainer;
-    for (int e = 0; e < kEntries; ++e) {
+    for (int e = 0; e < entries; ++e) {
       trainer.Start(*menu);
       while (!trainer.Advance(RandomInt(6))) {
       }
-      h->Add(trainer.Record());
+      history->Add(trainer.Record());
     }
-    h->SaveToFile(HistoryPath());
-    return h;
-  }();
+    history->SaveToFile(HistoryPath(entries));
+  }
   return *history;
 }
 
 void BM_SaveHistory(benchmark::State& state) {
-  const TRecordManager& history = History();
+  const auto entries = static_cast<int>(state.range(0));
+  const TRecordManager& history = History(entries);
   const std::string path = Folder() + "/saved.dat";
   for (auto _ : state) history.SaveToFile(path);
   state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path));
 }
 
 void BM_LoadHistory(benchmark::State& state) {
-  History();
+  const auto entries = static_cast<int>(state.range(0));
+  History(entries);
   for (auto _ : state) {
     TRecordManager loaded;
-    loaded.LoadFromFile(HistoryPath());
+    loaded.LoadFromFile(HistoryPath(entries));
     benchmark::DoNotOptimize(loaded.Count());
   }
-  state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(HistoryPath()));
+  state.counters["file_bytes"] =
+      static_cast<double>(std::filesystem::file_size(HistoryPath(entries)));
 }
 
 void BM_BuildScoreTable(benchmark::State& state) {
-  const TRecordManager& history = History();
+  const TRecordManager& history = History(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     TScoreTable table = NewScoreTable(history.Items(0).Menu()->AnswerCount());
     for (std::int32_t i = 0; i < history.Count(); ++i) CountRecord(table, history.Items(i));
@@ -92,9 +100,9 @@ void BM_BuildScoreTable(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_LoadHistory)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveHistory)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildScoreTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadHistory)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveHistory)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildScoreTable)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // One step in a process of its own; prints the process's peak resident memory.
 int MeasurePeak(const std::string& step, const std::string& path) {
@@ -114,8 +122,8 @@ int MeasurePeak(const std::string& step, const std::string& path) {
   return 0;
 }
 
-void RunPeakStep(const char* step) {
-  const std::string path = HistoryPath();
+void RunPeakStep(const char* step, int entries) {
+  const std::string path = HistoryPath(entries);
   char* const args[] = {const_cast<char*>("/proc/self/exe"), const_cast<char*>("--peak"),
                         const_cast<char*>(step), const_cast<char*>(path.c_str()), nullptr};
   pid_t child;
@@ -131,11 +139,13 @@ void RunPeakStep(const char* step) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--peak") return MeasurePeak(argv[2], argv[3]);
   benchmark::Initialize(&argc, argv);
-  History();
-  std::printf("history of %d entries: %ju bytes in records.dat\n", kEntries,
-              static_cast<std::uintmax_t>(std::filesystem::file_size(HistoryPath())));
-  std::fflush(stdout);
-  for (const char* step : {"load", "save", "table"}) RunPeakStep(step);
+  for (const int entries : kSizes) {
+    History(entries);
+    std::printf("history of %d entries: %ju bytes in records.dat\n", entries,
+                static_cast<std::uintmax_t>(std::filesystem::file_size(HistoryPath(entries))));
+    std::fflush(stdout);
+    for (const char* step : {"load", "save", "table"}) RunPeakStep(step, entries);
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::filesystem::remove_all(Folder());

@@ -1,0 +1,90 @@
+#include "MenuPool.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Reads through to the stream a menu comes from, with its checks and claims, and keeps a copy of
+// every byte read. The copy's own growth is claimed from that stream too.
+class TCopyingReader : public TStream {
+ public:
+  explicit TCopyingReader(TStream& origin) : FOrigin(origin) {}
+
+  void ReadBuffer(void* buf, std::size_t n) override {
+    FOrigin.ReadBuffer(buf, n);
+    if (FBytes.size() + n > FBytes.capacity())
+      FOrigin.Claim(std::max(FBytes.capacity() * 2, FBytes.size() + n));
+    FBytes.append(static_cast<const char*>(buf), n);
+  }
+  void WriteBuffer(const void* /*buf*/, std::size_t /*n*/) override {
+    throw EWriteError("読み込み中のメニューには書き込めません");
+  }
+  bool CanRead(std::uint64_t n) override { return FOrigin.CanRead(n); }
+  void Claim(std::uint64_t n) override { FOrigin.Claim(n); }
+
+  std::string Take() { return std::move(FBytes); }
+
+ private:
+  TStream& FOrigin;
+  std::string FBytes;
+};
+
+// A menu's bytes read back into a menu, its allocations claimed from the stream they came from.
+class TClaimingCopy : public TMemoryStream {
+ public:
+  TClaimingCopy(const std::string& bytes, TStream& origin)
+      : TMemoryStream(std::vector<std::uint8_t>(bytes.begin(), bytes.end())), FOrigin(origin) {}
+  void Claim(std::uint64_t n) override { FOrigin.Claim(n); }
+
+ private:
+  TStream& FOrigin;
+};
+
+}  // namespace
+
+std::string ReadMenuBytes(TStream& stream) {
+  // The reads of TTrainingMenu::LoadFromStream, in the same order with the same errors; the
+  // notes of a chord go in blocks, as a history holds millions of them.
+  constexpr std::size_t kBlock = 256;
+  TCopyingReader reader(stream);
+  reader.ReadInt32();
+  reader.ReadBytes("メニューの題名の長さ");
+  const std::int32_t chordCount = reader.ReadCount("メニューの和音の数");
+  ReadItems(chordCount, "メニューの和音の数", [&] {
+    const std::int32_t noteCount = reader.ReadCount("和音の音の数");
+    std::uint8_t notes[kBlock * 4];
+    try {
+      for (auto left = static_cast<std::size_t>(noteCount); left > 0;) {
+        const std::size_t take = std::min(left, kBlock);
+        reader.ReadBuffer(notes, take * 4);
+        left -= take;
+      }
+    } catch (const EEndOfData&) {
+      ThrowCountBeyondData("和音の音の数", noteCount);
+    }
+    reader.ReadBytes("和音の名前の長さ");
+  });
+  return reader.Take();
+}
+
+std::shared_ptr<const TTrainingMenu> TMenuPool::Read(TStream& stream) {
+  std::string bytes = ReadMenuBytes(stream);
+  auto found = FMenus.find(bytes);
+  if (found != FMenus.end()) return found->second;
+  TClaimingCopy copy(bytes, stream);
+  stream.Claim(sizeof(TTrainingMenu) + 2 * sizeof(void*));
+  auto menu = std::make_shared<TTrainingMenu>();
+  menu->LoadFromStream(copy);
+  std::shared_ptr<const TTrainingMenu> shared = std::move(menu);
+  FMenus.emplace(std::move(bytes), shared);
+  return shared;
+}
+
+std::shared_ptr<const TTrainingMenu> TMenuPool::Share(
+    const std::shared_ptr<const TTrainingMenu>& menu) {
+  TMemoryStream stream;
+  menu->SaveToStream(stream);
+  std::string bytes(stream.Data().begin(), stream.Data().end());
+  return FMenus.try_emplace(std::move(bytes), menu).first->second;
+}
