@@ -506,10 +506,11 @@ struct TMemoryCase {
   const char* Case;
   bool Records;
   TBytes (*File)();  // a file of kMemoryPayload bytes of payload, built when the test runs
-  bool Whole;        // it loads whole; otherwise the load is refused as using too much memory
+  std::int32_t Kept;  // the items it loads whole, or kRefused when it would use too much memory
 };
 TONFALO_PRINT_CASE(TMemoryCase)
 
+constexpr std::int32_t kRefused = -1;
 constexpr std::size_t kMemoryPayload = 16 * kMiB;
 constexpr std::size_t kMemoryMiB = kMemoryPayload / kMiB;
 constexpr std::int32_t Fit(std::size_t head, std::size_t item) {
@@ -519,12 +520,12 @@ constexpr std::int32_t Fit(std::size_t head, std::size_t item) {
 const TMemoryCase kMemoryCases[] = {
     // Empty menus take 12 bytes of payload each, and much more in memory.
     {"EmptyMenus", false, [] { return ZerosZlib(TPayload().I32(Fit(4, 12)).Bytes(), kMemoryMiB); },
-     false},
+     kRefused},
     {"EmptyMenusBeyondTheirCount", false,
-     [] { return ZerosZlib(TPayload().I32(0x7FFFFFFF).Bytes(), kMemoryMiB); }, false},
+     [] { return ZerosZlib(TPayload().I32(0x7FFFFFFF).Bytes(), kMemoryMiB); }, kRefused},
     {"EmptyChords", false,
      [] { return ZerosZlib(TPayload().I32(1).I32(0).I32(0).I32(Fit(16, 8)).Bytes(), kMemoryMiB); },
-     false},
+     kRefused},
     {"OneNoteChords", false,
      [] {
        TPayload p;
@@ -534,19 +535,20 @@ const TMemoryCase kMemoryCases[] = {
        bytes.resize(kMemoryPayload, 0);
        return Compress(bytes);
      },
-     false},
+     kRefused},
+    // Empty entries all hold the same empty menu, which the history keeps once: they fit.
     {"EmptyEntries", true, [] { return ZerosZlib(TPayload().I32(Fit(4, 24)).Bytes(), kMemoryMiB); },
-     false},
+     Fit(4, 24)},
     // A long string or many questions take about what they take in the payload: they load whole.
     {"LongTitle", false,
      [] { return ZerosZlib(TPayload().I32(1).I32(30).I32(Fit(12 + 4, 1)).Bytes(), kMemoryMiB); },
-     true},
+     1},
     {"ManyQuestions", true,
      [] {
        return ZerosZlib(TPayload().I32(1).Raw(TBytes(8, 0)).I32(Fit(16 + 12, 8)).Bytes(),
                         kMemoryMiB);
      },
-     true},
+     1},
 };
 
 class LoadMemoryTest : public DamagedFileTest, public ::testing::WithParamInterface<TMemoryCase> {};
@@ -586,9 +588,9 @@ TEST_P(LoadMemoryTest, HoldsAtMostFourTimesThePayloadAnd32MiB) {
   std::printf("%s: %zu MiB payload, at most %.1f MiB held, %d items kept\n", p.Case,
               kMemoryPayload / kMiB, static_cast<double>(most) / kMiB, count);
   EXPECT_LE(most, MemoryBound(kMemoryPayload));
-  if (p.Whole) {
+  if (p.Kept != kRefused) {
     EXPECT_EQ(error, "");
-    EXPECT_EQ(count, 1);
+    EXPECT_EQ(count, p.Kept);
   } else {
     EXPECT_NE(error.find("必要なメモリーが多すぎます"), std::string::npos) << error;
     EXPECT_EQ(error.rfind(path + " を読めません: ", 0), 0u) << error;
