@@ -1,9 +1,11 @@
 #include "SynthMidiOutput.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 const char* const kBuiltInSynthName = "内蔵シンセサイザー";
@@ -14,10 +16,6 @@ double MonotonicMillis() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-void ReportOpenFailure(const std::string& reason) {
-  std::fprintf(stderr, "Tonfalo: %sを開けません: %s\n", kBuiltInSynthName, reason.c_str());
 }
 
 }  // namespace
@@ -129,15 +127,20 @@ bool TSynthMidiOutput::TSession::WaitFinished(std::chrono::milliseconds timeout)
 
 TSynthMidiOutput::TSynthMidiOutput(TSynthOptions options) : FOptions(std::move(options)) {
   if (!FOptions.Clock) FOptions.Clock = &MonotonicMillis;
+  if (!FOptions.Volume) FOptions.Volume = std::make_shared<std::atomic<int>>(100);
+}
+
+void TSynthMidiOutput::SetVolume(int percent) {
+  FOptions.Volume->store(std::clamp(percent, 0, 100));
 }
 
 TSynthMidiOutput::~TSynthMidiOutput() { ClosePort(); }
 
 std::vector<std::string> TSynthMidiOutput::PortNames() { return {kBuiltInSynthName}; }
 
-bool TSynthMidiOutput::OpenPort(std::int32_t index) {
+void TSynthMidiOutput::OpenPort(std::int32_t index) {
   ClosePort();
-  if (index != 0) return false;
+  if (index != 0) throw NoSuchPortError(index);
   auto session = std::make_shared<TSession>(FOptions);
   // The worker holds the session too, so it may outlive this port when the open comes late.
   session->Worker = std::thread([session] { session->Run(); });
@@ -146,7 +149,7 @@ bool TSynthMidiOutput::OpenPort(std::int32_t index) {
       lock, FOptions.OpenTimeout, [&] { return session->State != TSession::TState::Opening; });
   if (settled && session->State == TSession::TState::Open) {
     FSession = std::move(session);
-    return true;
+    return;
   }
   std::string reason = settled
                            ? session->Error
@@ -161,8 +164,7 @@ bool TSynthMidiOutput::OpenPort(std::int32_t index) {
     session->Worker.detach();  // it frees the engine when the sound server answers at last
     FLeftBehind.push_back(session);
   }
-  ReportOpenFailure(reason);
-  return false;
+  throw std::runtime_error(reason);
 }
 
 void TSynthMidiOutput::ClosePort() {

@@ -114,7 +114,7 @@ class TSendTimes final : public TMidiOutput {
  public:
   explicit TSendTimes(std::unique_ptr<TMidiOutput> port) : FPort(std::move(port)) {}
   std::vector<std::string> PortNames() override { return FPort->PortNames(); }
-  bool OpenPort(std::int32_t index) override { return FPort->OpenPort(index); }
+  void OpenPort(std::int32_t index) override { FPort->OpenPort(index); }
   void ClosePort() override { FPort->ClosePort(); }
   void Send(std::uint32_t message) override {
     Note(message);
@@ -184,7 +184,7 @@ TEST(SynthFileDriver, TheMessagesOfOnePassGetOnePlace) {
   auto readings = std::make_shared<std::atomic<std::int64_t>>(0);
   options.Clock = [readings] { return 1000.0 + 0.5 * static_cast<double>(++*readings); };
   TSynthMidiOutput port(options);
-  ASSERT_TRUE(port.OpenPort(0));
+  ASSERT_NO_THROW(port.OpenPort(0));
   std::uint32_t chord[3];
   for (int i = 0; i < 3; ++i)
     chord[i] = TMidiChannel::MakeShortMessage(0, kNoteOnStatus, 60 + 4 * i, 127);
