@@ -10,18 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "SenderPriority.h"
+
 namespace {
 
 constexpr const char* kClientName = "Tonfalo";
 constexpr const char* kStreamName = "内蔵シンセサイザー";
-
-// Above the MIDI sender (which only hands messages over), where the system allows it; an
-// ordinary thread otherwise, which the buffer is there for.
-void RaiseRenderPriority() {
-  sched_param param{};
-  param.sched_priority = 10;
-  pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-}
 
 // Runs with this thread's priority raised, so that threads started meanwhile inherit it: the
 // connection's own thread, which carries what we write to the server, must not starve either.
@@ -30,7 +24,7 @@ auto WithRaisedPriority(F create) {
   int policy = SCHED_OTHER;
   sched_param saved{};
   pthread_getschedparam(pthread_self(), &policy, &saved);
-  RaiseRenderPriority();
+  RaiseAudioPriority();
   auto result = create();
   pthread_setschedparam(pthread_self(), policy, &saved);
   return result;
@@ -69,7 +63,9 @@ TPulseStream::~TPulseStream() {
 }
 
 void TPulseStream::Run() {
-  RaiseRenderPriority();
+  // Above the MIDI sender, where the system allows it; an ordinary thread otherwise, which the
+  // buffer is there for.
+  RaiseAudioPriority();
   const auto frames = static_cast<std::size_t>(FChunkFrames);
   std::vector<float> left(frames), right(frames), interleaved(2 * frames);
   while (!FStop) {

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "SenderPriority.h"
+
 const char* const kBuiltInSynthName = "内蔵シンセサイザー";
 
 namespace {
@@ -104,9 +106,11 @@ void TSynthMidiOutput::TSession::Run() {
     }
   }
   // The port sends no more (StopRequested); freeing waits for the audio thread, so it happens
-  // outside the lock.
+  // outside the lock. The caller waits for it (closing the program does), and on a busy machine
+  // an ordinary thread would wait in line for each of its few milliseconds of work.
   std::unique_ptr<TSynthEngine> stopped = std::move(Engine);
   lock.unlock();
+  RaiseAudioPriority();
   stopped.reset();
   engine.reset();  // an engine that came too late
   lock.lock();
