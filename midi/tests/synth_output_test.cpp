@@ -58,6 +58,7 @@ class SynthOpenFails : public ::testing::TestWithParam<TFailCase> {};
 TEST_P(SynthOpenFails, TheDeviceStaysClosedAndSaysWhy) {
   const TFailCase& c = GetParam();
   TSynthOptions options;
+  options.OpenTimeout = std::chrono::seconds(30);  // the reason, not a busy machine's slowness
   options.SoundFont = c.SoundFont;
   options.AudioDrivers = c.Drivers;
   options.TextSettings = c.Settings;
@@ -85,6 +86,7 @@ TEST(SynthOpenFailsToo, ACutOffSoundFontIsTurnedAway) {
     std::ofstream(cut, std::ios::binary).write(head.data(), in.gcount());
   }
   TSynthOptions options;
+  options.OpenTimeout = std::chrono::seconds(30);
   options.SoundFont = cut;
   options.AudioDrivers = {"file"};
   TSynthMidiOutput synth(options);
@@ -133,6 +135,7 @@ class SynthStream : public ::testing::Test {
     FOptions.AudioDrivers = {"file"};
     FOptions.TextSettings = {{"audio.file.name", FFolder + "/out.raw"}, {"audio.file.type", "raw"}};
     FOptions.PauseAfterSilence = std::chrono::milliseconds(300);
+    FOptions.OpenTimeout = std::chrono::seconds(30);  // sanitizers on a busy machine start slowly
   }
   void TearDown() override { std::filesystem::remove_all(FFolder); }
   std::string FFolder;

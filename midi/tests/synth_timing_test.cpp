@@ -167,6 +167,7 @@ TSynthOptions FileDriverOptions(const std::string& file) {
   options.AudioDrivers = {"file"};
   options.SampleRate = kRate;
   options.PeriodSize = 960;  // the driver's timer ticks every 20 ms exactly
+  options.OpenTimeout = std::chrono::seconds(30);  // sanitizers on a busy machine start slowly
   options.TextSettings = {{"audio.file.name", file},
                           {"audio.file.type", "raw"},
                           {"audio.file.format", "s16"},
