@@ -23,7 +23,7 @@ namespace {
 class TNoMidiOutput : public TMidiOutput {
  public:
   std::vector<std::string> PortNames() override { return {}; }
-  bool OpenPort(std::int32_t /*index*/) override { return false; }
+  void OpenPort(std::int32_t index) override { throw NoSuchPortError(index); }
   void ClosePort() override {}
   void Send(std::uint32_t /*message*/) override {}
 };

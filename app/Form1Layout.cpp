@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QStatusBar>
 
 #include "AnchorLayout.h"
@@ -122,6 +123,15 @@ void TForm1::BuildControls() {
   Button6 =
       MakeButton(TabSheet1, "Button6", QStringLiteral("音色の変更"), QRect(216, 199, 105, 27));
   Edit1 = MakeEdit(TabSheet1, "Edit1", QStringLiteral("0"), QRect(344, 200, 105, 25));
+  DeviceStateLabel = MakeLabel(TabSheet1, "DeviceStateLabel",
+                               QStringLiteral("デバイスは開いていません"), QPoint(15, 410));
+  VolumeLabel = MakeLabel(TabSheet1, "VolumeLabel", QString(), QPoint(216, 250));
+  VolumeBar = Make<QSlider>(TabSheet1, "VolumeBar", QRect(216, 270, 233, 25));
+  VolumeBar->setOrientation(Qt::Horizontal);
+  VolumeBar->setRange(0, 100);
+  VolumeBar->setValue(100);
+  VolumeBar->setPageStep(10);
+  VolumeBar->setAccessibleName(QStringLiteral("音量"));
 
   // "テスト"
   FlowPanel1 =
@@ -231,6 +241,7 @@ void TForm1::ConnectHandlers() {
     connect(button, &QPushButton::clicked, this,
             [this, button] { Guard([&] { Button7Click(button); }); });
   connect(CheckBox1, &QCheckBox::toggled, this, [this] { Guard([&] { CheckBox1Click(); }); });
+  connect(VolumeBar, &QSlider::valueChanged, this, [this] { Guard([&] { VolumeBarChange(); }); });
 
   // The two list watchers tick when what they watch may have changed.
   for (auto [list, timer] : {std::pair{ListBox3, Timer2}, std::pair{ListBox4, Timer3}}) {

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSlider>
+#include <algorithm>
 
 #include "Controls.h"
 #include "Unit1.h"
@@ -13,6 +15,8 @@ namespace {
 const std::string kSection = "a";
 const std::string kDeviceKey = "dev";
 const std::string kCheatKey = "canning";
+const std::string kVolumeKey = "vol";
+constexpr int kFullVolume = 100;  // percent; also what a file without "vol" means
 constexpr int kProgramChangeWaitMs = 100;  // lets the sender thread send the program change
 }  // namespace
 
@@ -31,6 +35,10 @@ void TForm1::ReadSettings() {
   SelectIndex(ListBox1, found);
   CheckBox1->setChecked(ini.ReadBool(kSection, kCheatKey, true));
   SetCheatAllowed(CheckBox1->isChecked());
+  const std::optional<std::int32_t> volume =
+      TryStrToInt(ini.ReadString(kSection, kVolumeKey, std::to_string(kFullVolume)));
+  VolumeBar->setValue(std::clamp<std::int32_t>(volume.value_or(kFullVolume), 0, kFullVolume));
+  VolumeBarChange();  // also when the value stayed: the label and the device hear of it
 }
 
 void TForm1::WriteSettings() {
@@ -38,6 +46,16 @@ void TForm1::WriteSettings() {
   const int device = SelectedIndex(ListBox1);
   if (device >= 0) ini.WriteString(kSection, kDeviceKey, ToCp932(ListBox1->item(device)->text()));
   ini.WriteBool(kSection, kCheatKey, CheatAllowed());
+  // Full volume is what a file without the key means: it is only written to a file that holds
+  // the key already, so a file without it keeps its bytes.
+  const bool volumeSaved = ini.ReadString(kSection, kVolumeKey, "\n") != "\n";
+  if (volumeSaved || VolumeBar->value() != kFullVolume)
+    ini.WriteString(kSection, kVolumeKey, std::to_string(VolumeBar->value()));
+}
+
+void TForm1::VolumeBarChange() {
+  VolumeLabel->setText(QStringLiteral("音量（内蔵シンセサイザー）: %1 %").arg(VolumeBar->value()));
+  FDevice->SetVolume(VolumeBar->value());
 }
 
 void TForm1::Button1Click() {
@@ -49,18 +67,22 @@ void TForm1::Button1Click() {
   // The device opens on its own thread, started at the next turn of the event loop (at
   // start-up: once the window is on its way to the screen), so the window appears, and goes on
   // answering, at once. The instrument and the test chord follow when the device is open.
-  // Meanwhile the window only queues MIDI events, which takes the queue lock and never the
-  // device lock that Open holds.
+  // Meanwhile the window only queues MIDI events, which takes the queue lock and never waits
+  // for the device: the open runs without the device lock.
   const std::uint64_t serial = ++FOpenSerial;
+  FOpenDevice = device;
   QMetaObject::invokeMethod(
-      this, [this, device, serial] { Guard([&] { StartOpening(device, serial); }); },
+      this, [this, serial] { Guard([&] { StartOpening(FOpenDevice, serial); }); },
       Qt::QueuedConnection);
 }
 
 void TForm1::StartOpening(int device, std::uint64_t serial) {
   if (serial != FOpenSerial) return;  // a later press asks for another device
+  if (FOpenRunning) return;           // that open's end starts this one; never wait for it here
   FinishOpening();
   FDevice->FDeviceID = device;
+  FOpenRunning = true;
+  DeviceStateLabel->setText(QStringLiteral("%1: 開いています…").arg(ListBox1->item(device)->text()));
   FOpenThread = std::thread([this, output = FDevice.get(), serial] {
     output->Open();
     QMetaObject::invokeMethod(
@@ -69,9 +91,25 @@ void TForm1::StartOpening(int device, std::uint64_t serial) {
 }
 
 void TForm1::DeviceOpened(std::uint64_t serial) {
-  if (serial != FOpenSerial) return;  // a later press has opened another device since
-  FinishOpening();
+  FOpenRunning = false;
+  FinishOpening();  // the thread has done its work: this only collects it
+  if (serial != FOpenSerial) {
+    StartOpening(FOpenDevice, FOpenSerial);  // a later press asked for another device meanwhile
+    return;
+  }
+  ShowDeviceState();
   Button6Click();
+}
+
+void TForm1::ShowDeviceState() {
+  const QString name = ListBox1->item(FDevice->FDeviceID)->text();
+  if (FDevice->IsOpen()) {
+    DeviceStateLabel->setText(QStringLiteral("%1: 開いています").arg(name));
+    return;
+  }
+  const QString reason = QString::fromStdString(FDevice->OpenError());
+  DeviceStateLabel->setText(QStringLiteral("%1: 開いていません（%2）").arg(name, reason));
+  ShowStatus(QStringLiteral("%1を開けません: %2").arg(name, reason));
 }
 
 void TForm1::FinishOpening() {

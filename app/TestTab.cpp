@@ -108,6 +108,9 @@ void TForm1::Button3Click() {
     Memo2->setPlainText(MemoText(FTrainer->Menu()->Title));
     Timer1->SetInterval(kLeadInIntervalMs);
     Timer1->SetEnabled(true);
+    // The test runs all the same; the learner should know why it is silent.
+    if (!FOpenRunning && !FDevice->IsOpen())
+      ShowStatus(QStringLiteral("デバイスが開いていないため、音は鳴りません"));
   } catch (...) {
     StopTest();  // never left half-started
     throw;

@@ -27,6 +27,7 @@ class QPainter;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollBar;
+class QSlider;
 class QStatusBar;
 class QWidget;
 class TFlowPanel;
@@ -104,6 +105,8 @@ class TForm1 : public QMainWindow {
   void StartOpening(int device, std::uint64_t serial);
   void DeviceOpened(std::uint64_t serial);
   void FinishOpening();
+  void ShowDeviceState();
+  void VolumeBarChange();
   void Button6Click();
   void CheckBox1Click();
   void SetCheatAllowed(bool value);
@@ -158,6 +161,9 @@ class TForm1 : public QMainWindow {
   QPushButton* Button1 = nullptr;
   QPushButton* Button6 = nullptr;
   QLineEdit* Edit1 = nullptr;
+  QLabel* DeviceStateLabel = nullptr;  // the device's state: open, or not open and why
+  QLabel* VolumeLabel = nullptr;       // caption of VolumeBar, with its value
+  QSlider* VolumeBar = nullptr;        // the built-in synthesizer's volume, 0..100 %
   // TabSheet2 "テスト"
   TFlowPanel* FlowPanel1 = nullptr;
   QListWidget* ListBox3 = nullptr;
@@ -219,6 +225,8 @@ class TForm1 : public QMainWindow {
   // audio output), so it runs here, away from the window; see Button1Click.
   std::thread FOpenThread;
   std::uint64_t FOpenSerial = 0;  // counts the opens asked for
+  int FOpenDevice = -1;           // the device of the newest open asked for
+  bool FOpenRunning = false;      // FOpenThread is opening; a newer open waits for its end
   TChord FTestChord;
   bool FMenusDamaged = false;    // menus.dat could not be read whole at start-up
   bool FRecordsDamaged = false;  // records.dat could not be read whole at start-up

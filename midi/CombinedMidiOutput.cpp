@@ -16,25 +16,29 @@ std::vector<std::string> TCombinedMidiOutput::PortNames() {
   return names;
 }
 
-bool TCombinedMidiOutput::OpenPort(std::int32_t index) {
+void TCombinedMidiOutput::OpenPort(std::int32_t index) {
   ClosePort();
-  if (index < 0) return false;
+  std::int32_t within = index;
   for (TPart& part : FParts) {
     const auto count = static_cast<std::int32_t>(part.Names.size());
-    if (index < count) {
-      if (!part.Output->OpenPort(index)) return false;
+    if (within >= 0 && within < count) {
+      part.Output->OpenPort(within);
       FOpen = part.Output.get();
-      return true;
+      return;
     }
-    index -= count;
+    within -= count;
   }
-  return false;
+  throw NoSuchPortError(index);
 }
 
 void TCombinedMidiOutput::ClosePort() {
   if (!FOpen) return;
   FOpen->ClosePort();
   FOpen = nullptr;
+}
+
+void TCombinedMidiOutput::SetVolume(int percent) {
+  for (TPart& part : FParts) part.Output->SetVolume(percent);
 }
 
 void TCombinedMidiOutput::Send(std::uint32_t message) {

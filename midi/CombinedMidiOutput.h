@@ -13,8 +13,9 @@ class TCombinedMidiOutput final : public TMidiOutput {
   ~TCombinedMidiOutput() override;
 
   std::vector<std::string> PortNames() override;
-  bool OpenPort(std::int32_t index) override;
+  void OpenPort(std::int32_t index) override;
   void ClosePort() override;
+  void SetVolume(int percent) override;  // to every part
   void Send(std::uint32_t message) override;
   void SendPass(std::span<const std::uint32_t> messages) override;
 

@@ -24,24 +24,52 @@ TMidiDevice::~TMidiDevice() {
 const std::vector<std::string>& TMidiDevice::DeviceNames() const { return FDeviceNames; }
 
 bool TMidiDevice::Open() {
-  Close();
+  std::lock_guard<std::mutex> opening(FOpenLock);
+  CloseWhileOpening();
+  std::string error;
+  try {
+    if (FDeviceID < 0 || FDeviceID >= static_cast<std::int32_t>(FDeviceNames.size()))
+      throw NoSuchPortError(FDeviceID);
+    // Without the device lock: a pass that falls due now finds the device closed and drops its
+    // messages, as it would after a failed open.
+    FOutput->OpenPort(FDeviceID);
+  } catch (const std::exception& failure) {
+    error = failure.what();
+    if (error.empty()) error = "原因不明のエラー";
+  } catch (...) {
+    error = "原因不明のエラー";
+  }
   std::lock_guard<std::mutex> lock(FLock);
-  FOpen = FDeviceID >= 0 && FDeviceID < static_cast<std::int32_t>(FDeviceNames.size()) &&
-          FOutput->OpenPort(FDeviceID);
+  FOpen = error.empty();
+  FOpenError = error;
   return FOpen;
 }
 
 void TMidiDevice::Close() {
-  std::lock_guard<std::mutex> lock(FLock);
-  if (!FOpen) return;
+  std::lock_guard<std::mutex> opening(FOpenLock);
+  CloseWhileOpening();
+}
+
+void TMidiDevice::CloseWhileOpening() {
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    if (!FOpen) return;
+    FOpen = false;  // from here on no pass reaches the port
+  }
   FOutput->ClosePort();
-  FOpen = false;
 }
 
 bool TMidiDevice::IsOpen() {
   std::lock_guard<std::mutex> lock(FLock);
   return FOpen;
 }
+
+std::string TMidiDevice::OpenError() {
+  std::lock_guard<std::mutex> lock(FLock);
+  return FOpenError;
+}
+
+void TMidiDevice::SetVolume(int percent) { FOutput->SetVolume(percent); }
 
 void TMidiDevice::SendNow(std::uint32_t message) { SendPass(std::span(&message, 1)); }
 

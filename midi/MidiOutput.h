@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,15 +15,18 @@ class TMidiOutput {
   virtual ~TMidiOutput() = default;
   // Read once when the device is created; line i names port index i.
   virtual std::vector<std::string> PortNames() = 0;
-  // Closes any open port, then opens port index. False (and closed) when the index does not
-  // exist or the port cannot be opened; never throws.
-  virtual bool OpenPort(std::int32_t index) = 0;
+  // Closes any open port, then opens port index. When the index does not exist or the port
+  // cannot be opened, the port stays closed and a std::runtime_error says why, in Japanese.
+  virtual void OpenPort(std::int32_t index) = 0;
   // Closes the open port, if any.
   virtual void ClosePort() = 0;
   // Sends one packed short message (status in bits 0-7, data 1 in 8-15, data 2 in 16-23) to the
   // open port: 3 bytes on the wire for 8x, 9x, Ax, Bx, Ex, 2 bytes for Cx, Dx. Nothing when
   // closed. Called from the sender thread, under the device's lock.
   virtual void Send(std::uint32_t message) = 0;
+  // The built-in synthesizer's loudness, 0..100 %; the volume stays for later opens. A port that
+  // sends to a device of its own ignores it: nothing goes out for it.
+  virtual void SetVolume(int /*percent*/) {}
   // Sends the messages one pass of the sender found due, in order: they belong to the same
   // millisecond. A port that places messages on a time line of its own gives them one time, so
   // a chord stays one chord however long the sending takes. By default, one Send each.
@@ -30,6 +34,11 @@ class TMidiOutput {
     for (const std::uint32_t message : messages) Send(message);
   }
 };
+
+// The failure of an open of a port index that the output does not list.
+inline std::runtime_error NoSuchPortError(std::int32_t index) {
+  return std::runtime_error("ポート番号 " + std::to_string(index) + " はありません");
+}
 
 using TMidiOutputFactory = std::function<std::unique_ptr<TMidiOutput>()>;
 

@@ -1,6 +1,7 @@
 #include "RecordingMidiOutput.h"
 
 #include <stdexcept>
+#include <thread>
 
 std::vector<TRecordedMessage> TMidiRecord::Messages() const {
   std::lock_guard<std::mutex> lock(FLock);
@@ -47,9 +48,19 @@ std::vector<std::int32_t> TMidiRecord::Opens() const {
   return FOpens;
 }
 
-void TMidiRecord::RefuseOpen(std::int32_t port) {
+void TMidiRecord::RefuseOpen(std::int32_t port, std::string reason) {
   std::lock_guard<std::mutex> lock(FLock);
-  FRefused.insert(port);
+  FRefused[port] = std::move(reason);
+}
+
+void TMidiRecord::SlowOpen(std::chrono::milliseconds duration) {
+  std::lock_guard<std::mutex> lock(FLock);
+  FOpenDuration = duration;
+}
+
+std::vector<int> TMidiRecord::Volumes() const {
+  std::lock_guard<std::mutex> lock(FLock);
+  return FVolumes;
 }
 
 TRecordingMidiOutput::TRecordingMidiOutput(std::vector<std::string> portNames,
@@ -61,19 +72,31 @@ TRecordingMidiOutput::TRecordingMidiOutput(std::vector<std::string> portNames,
 
 std::vector<std::string> TRecordingMidiOutput::PortNames() { return FPortNames; }
 
-bool TRecordingMidiOutput::OpenPort(std::int32_t index) {
+void TRecordingMidiOutput::OpenPort(std::int32_t index) {
+  std::chrono::milliseconds duration;
+  {
+    std::lock_guard<std::mutex> lock(FRecord->FLock);
+    FRecord->FOpens.push_back(index);
+    FRecord->FOpenPort = -1;
+    duration = FRecord->FOpenDuration;
+  }
+  std::this_thread::sleep_for(duration);
   std::lock_guard<std::mutex> lock(FRecord->FLock);
-  FRecord->FOpens.push_back(index);
-  FRecord->FOpenPort = -1;
-  if (index < 0 || index >= static_cast<std::int32_t>(FPortNames.size())) return false;
-  if (FRecord->FRefused.contains(index)) return false;
+  if (index < 0 || index >= static_cast<std::int32_t>(FPortNames.size()))
+    throw NoSuchPortError(index);
+  if (auto refused = FRecord->FRefused.find(index); refused != FRecord->FRefused.end())
+    throw std::runtime_error(refused->second);
   FRecord->FOpenPort = index;
-  return true;
 }
 
 void TRecordingMidiOutput::ClosePort() {
   std::lock_guard<std::mutex> lock(FRecord->FLock);
   FRecord->FOpenPort = -1;
+}
+
+void TRecordingMidiOutput::SetVolume(int percent) {
+  std::lock_guard<std::mutex> lock(FRecord->FLock);
+  FRecord->FVolumes.push_back(percent);
 }
 
 void TRecordingMidiOutput::Send(std::uint32_t message) { SendPass(std::span(&message, 1)); }

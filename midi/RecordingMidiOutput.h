@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,8 +36,12 @@ class TMidiRecord {
 
   std::int32_t OpenPort() const;            // -1 while closed
   std::vector<std::int32_t> Opens() const;  // every port index asked for, in order
-  // Makes later opens of that port fail, as a port that has gone away.
-  void RefuseOpen(std::int32_t port);
+  // Makes later opens of that port fail, as a port that has gone away, with that reason.
+  void RefuseOpen(std::int32_t port, std::string reason = "ポートが見つかりません");
+  // Makes later opens take that long (on the opening thread), as a slow device.
+  void SlowOpen(std::chrono::milliseconds duration);
+  // The volumes the port was given, in order.
+  std::vector<int> Volumes() const;
 
  private:
   friend class TRecordingMidiOutput;
@@ -46,7 +50,9 @@ class TMidiRecord {
   std::vector<TRecordedMessage> FMessages;
   std::vector<std::size_t> FHandOvers;
   std::vector<std::int32_t> FOpens;
-  std::set<std::int32_t> FRefused;
+  std::map<std::int32_t, std::string> FRefused;
+  std::chrono::milliseconds FOpenDuration{0};
+  std::vector<int> FVolumes;
   std::int32_t FOpenPort = -1;
 };
 
@@ -56,8 +62,9 @@ class TRecordingMidiOutput final : public TMidiOutput {
                        std::shared_ptr<TMidiClock> clock = MakeSteadyMidiClock());
 
   std::vector<std::string> PortNames() override;
-  bool OpenPort(std::int32_t index) override;
+  void OpenPort(std::int32_t index) override;
   void ClosePort() override;
+  void SetVolume(int percent) override;
   void Send(std::uint32_t message) override;
   void SendPass(std::span<const std::uint32_t> messages) override;
 

@@ -102,10 +102,11 @@ std::vector<std::string> TRtMidiOutput::PortNames() {
   return names;
 }
 
-bool TRtMidiOutput::OpenPort(std::int32_t index) {
+void TRtMidiOutput::OpenPort(std::int32_t index) {
   ClosePort();
-  if (index < 0 || index >= static_cast<std::int32_t>(FPorts.size())) return false;
+  if (index < 0 || index >= static_cast<std::int32_t>(FPorts.size())) throw NoSuchPortError(index);
   const TPort& port = FPorts[static_cast<std::size_t>(index)];
+  std::string reason = "ポートがなくなりました";
   try {
     RtMidiOut& out = *port.Api->Out;
     const unsigned count = out.getPortCount();
@@ -113,12 +114,12 @@ bool TRtMidiOutput::OpenPort(std::int32_t index) {
       if (out.getPortName(i) != port.RawName) continue;
       out.openPort(i, kClientName);
       FOpenApi = port.Api;
-      return true;
+      return;
     }
-  } catch (...) {
-    // the port went away or refused the connection
+  } catch (const std::exception& error) {
+    reason = std::string("ポートを開けません（") + error.what() + "）";
   }
-  return false;
+  throw std::runtime_error(reason);
 }
 
 void TRtMidiOutput::ClosePort() {

@@ -19,8 +19,9 @@ class TRtMidiOutput final : public TMidiOutput {
 
   std::vector<std::string> PortNames() override;
   // The port is found again by its full name, so a port list that changed since the device was
-  // created cannot open another port under the same index. False when it is gone or refuses.
-  bool OpenPort(std::int32_t index) override;
+  // created cannot open another port under the same index. Throws when it is gone or refuses,
+  // with RtMidi's reason.
+  void OpenPort(std::int32_t index) override;
   void ClosePort() override;
   void Send(std::uint32_t message) override;
 

@@ -12,3 +12,9 @@ void RaiseSenderPriority() {
   param.sched_priority = 5;
   pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
+
+void RaiseAudioPriority() {
+  sched_param param{};
+  param.sched_priority = 10;
+  pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}

@@ -4,3 +4,7 @@
 // its passes less. Both best effort: without permission the thread runs as before.
 
 void RaiseSenderPriority();
+
+// For the built-in synthesizer's audio threads and its short teardown: a real-time priority
+// above the sender's, where the user may have it (best effort, like the sender's).
+void RaiseAudioPriority();

@@ -1,5 +1,6 @@
 #include "SynthEngine.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -36,8 +37,16 @@ std::string WithFluidError(std::string text) {
   return text;
 }
 
-std::int64_t LatencyFor(const TSynthOptions& options) {
+constexpr const char* kOwnPulseStream = "pulseaudio";
+
+// FluidSynth's gain for the General MIDI SoundFont: a velocity-127 triad on the piano peaks near
+// -4.5 dBFS (FluidSynth's default 0.2 gives -22 dBFS); louder programs meet the limiter.
+constexpr double kSynthGain = 1.5;
+
+std::int64_t LatencyFor(const TSynthOptions& options, const std::string& driver) {
   if (options.LatencyMs > 0) return options.LatencyMs;
+  if (driver == kOwnPulseStream)
+    return static_cast<std::int64_t>(1000.0 * options.ChunkFrames / options.SampleRate) + 10;
   const double bufferMs = 1000.0 * (options.Periods + 1) * options.PeriodSize / options.SampleRate;
   return static_cast<std::int64_t>(bufferMs) + 10;
 }
@@ -89,8 +98,10 @@ std::string TakeFluidSynthError() { return std::exchange(tLastFluidError, std::s
 
 TSynthEngine::TSynthEngine(const TSynthOptions& options)
     : FSampleRate(options.SampleRate),
+      FOptions(options),
       FDrivers(options.AudioDrivers),
-      FTimeline(LatencyFor(options), 1000) {
+      FTimeline(LatencyFor(options, ""), 1000),
+      FLimiter(options.SampleRate, options.Volume) {
   RouteFluidSynthLog();
   QuietAudioLibraries();
   TakeFluidSynthError();
@@ -114,6 +125,7 @@ TSynthEngine::TSynthEngine(const TSynthOptions& options)
   ApplySetting(settings, "audio.periods", std::to_string(options.Periods));
   ApplySetting(settings, "audio.jack.id", "Tonfalo");
   ApplySetting(settings, "audio.jack.autoconnect", "1");
+  ApplySetting(settings, "synth.gain", std::to_string(kSynthGain));
   for (const auto& [name, value] : options.TextSettings) ApplySetting(settings, name, value);
 
   FSynth.reset(new_fluid_synth(settings));
@@ -136,6 +148,7 @@ TSynthEngine::~TSynthEngine() { StopAudio(); }
 
 void TSynthEngine::StartAudio() {
   if (AudioRunning()) return;
+  StopAudio();  // a stream whose server went away
   std::vector<std::string> drivers = FDrivers;
   {
     std::lock_guard<std::mutex> lock(FLock);
@@ -145,18 +158,37 @@ void TSynthEngine::StartAudio() {
   for (const std::string& name : drivers) {
     tried += (tried.empty() ? "" : ", ") + name;
     TakeFluidSynthError();
-    if (fluid_settings_setstr(FSettings.get(), "audio.driver", name.c_str()) != FLUID_OK) continue;
-    TFluidAudioDriver driver(new_fluid_audio_driver(FSettings.get(), FSynth.get()));
-    if (!driver) {
-      if (std::string error = TakeFluidSynthError(); !error.empty()) lastError = error;
-      continue;
+    std::unique_ptr<TPulseStream> stream;
+    TFluidAudioDriver driver;
+    if (name == kOwnPulseStream) {
+      try {
+        stream = std::make_unique<TPulseStream>(
+            [this](float* left, float* right, int frames) { Render(left, right, frames); },
+            FSampleRate, FOptions.BufferMs, FOptions.ChunkFrames);
+      } catch (const std::exception& error) {
+        lastError = error.what();
+        continue;
+      }
+    } else {
+      if (fluid_settings_setstr(FSettings.get(), "audio.driver", name.c_str()) != FLUID_OK)
+        continue;
+      // Rendering through our callback passes the sound through the limiter and the volume.
+      // Drivers without callbacks (the file driver of the tests) render on their own.
+      driver.reset(new_fluid_audio_driver2(FSettings.get(), &AudioCallback, this));
+      if (!driver) driver.reset(new_fluid_audio_driver(FSettings.get(), FSynth.get()));
+      if (!driver) {
+        if (std::string error = TakeFluidSynthError(); !error.empty()) lastError = error;
+        continue;
+      }
     }
     {
       std::lock_guard<std::mutex> lock(FLock);
+      if (FDriverName.empty()) FTimeline.SetLatency(LatencyFor(FOptions, name));
       FDriverName = name;
     }
     std::lock_guard<std::mutex> lock(FDriverLock);
     FDriver = std::move(driver);
+    FStream = std::move(stream);
     return;
   }
   std::string text = "音声出力を開けません（" + tried + "）";
@@ -166,16 +198,18 @@ void TSynthEngine::StartAudio() {
 
 void TSynthEngine::StopAudio() {
   TFluidAudioDriver driver;
+  std::unique_ptr<TPulseStream> stream;
   {
     std::lock_guard<std::mutex> lock(FDriverLock);
     driver = std::move(FDriver);
+    stream = std::move(FStream);
   }
-  // Freed outside the lock: it waits for the audio thread, which may be applying messages.
+  // Freed outside the lock: they wait for the audio thread, which may be applying messages.
 }
 
 bool TSynthEngine::AudioRunning() {
   std::lock_guard<std::mutex> lock(FDriverLock);
-  return FDriver != nullptr;
+  return FDriver != nullptr || (FStream != nullptr && !FStream->Failed());
 }
 
 std::string TSynthEngine::DriverName() {
@@ -212,6 +246,20 @@ void TSynthEngine::Send(std::uint32_t message, double stampMs) {
 
 void TSynthEngine::Render(float* left, float* right, int frames) {
   fluid_synth_write_float(FSynth.get(), frames, left, 0, 1, right, 0, 1);
+  FLimiter.Process(left, right, frames);
+}
+
+void TSynthEngine::SetVolume(int percent) { FLimiter.SetVolume(percent); }
+
+int TSynthEngine::AudioCallback(void* data, int frames, int, float*[], int outCount,
+                                float* out[]) {
+  auto* engine = static_cast<TSynthEngine*>(data);
+  for (int i = 0; i < outCount; ++i) std::fill(out[i], out[i] + frames, 0.0f);
+  // Effects mixed into the dry outputs, as FluidSynth's own rendering does.
+  if (fluid_synth_process(engine->FSynth.get(), frames, 0, nullptr, outCount, out) != FLUID_OK)
+    return FLUID_FAILED;
+  if (outCount >= 2) engine->FLimiter.Process(out[0], out[1], frames);
+  return FLUID_OK;
 }
 
 void TSynthEngine::SequencerCallback(unsigned int time, fluid_event_t* event, fluid_sequencer_t*,

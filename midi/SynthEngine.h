@@ -12,33 +12,44 @@
 // other thread (the output's worker); the audio driver's thread renders. Render only while no
 // audio driver runs (tests render offline).
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "FluidHandles.h"
+#include "PulseStream.h"
+#include "SynthLimiter.h"
 #include "SynthTimeline.h"
 
 struct TSynthOptions {
   // Empty: the first of GeneralMidiSoundFontCandidates() that exists.
   std::string SoundFont;
   // Tried in order by StartAudio. The desktop's sound server first (PipeWire serves the
-  // PulseAudio protocol too); drivers this FluidSynth lacks are skipped.
+  // PulseAudio protocol too): "pulseaudio" is our own stream (PulseStream.h), the others are
+  // FluidSynth's drivers; drivers this FluidSynth lacks are skipped.
   std::vector<std::string> AudioDrivers{"pulseaudio", "pipewire", "jack", "alsa"};
-  // Smaller periods drop out under a busy desktop.
+  // FluidSynth's drivers. Smaller periods drop out under a busy desktop.
   int PeriodSize = 1024;
   int Periods = 4;
+  // Our PulseAudio stream: what the server holds, and what the thread renders at a time.
+  int BufferMs = 100;
+  int ChunkFrames = 480;
   double SampleRate = 48000;
   // Further FluidSynth settings, e.g. {"audio.file.name", "/tmp/out.raw"}.
   std::vector<std::pair<std::string, std::string>> TextSettings;
-  // How far ahead of the rendering a message is placed; 0: the audio buffer plus one period
-  // plus 10 ms.
+  // How far ahead of the rendering a message is placed; 0: for FluidSynth's drivers the audio
+  // buffer plus one period plus 10 ms, for our PulseAudio stream one chunk plus 10 ms (the
+  // rendering runs ahead of the ear by the server's buffer there).
   std::int64_t LatencyMs = 0;
+  // The learner's volume, 0..100 %, shared with whoever sets it; null: 100 % until SetVolume.
+  std::shared_ptr<std::atomic<int>> Volume;
   // The audio stream stops after this much silence and starts again with the next message.
   std::chrono::milliseconds PauseAfterSilence{5000};
   // The longest the caller of Open waits for the synthesizer and its audio to start.
@@ -67,8 +78,11 @@ class TSynthEngine {
 
   // Queues a packed short message sent at stampMs.
   void Send(std::uint32_t message, double stampMs);
-  // Renders frames of stereo audio into left and right (offline, without a driver).
+  // Renders frames of stereo audio into left and right, through the limiter and the volume
+  // (offline without a driver, and on our PulseAudio stream's thread).
   void Render(float* left, float* right, int frames);
+  // 0..100 %, clamped; takes effect with the next rendered block. Any thread.
+  void SetVolume(int percent);
 
   std::int64_t LatencyMs();
   // The synthesizer times (ms) of the messages not yet applied, in the order sent.
@@ -82,12 +96,15 @@ class TSynthEngine {
     std::uint32_t Place;
     std::uint32_t Message;
   };
+  static int AudioCallback(void* data, int frames, int fxCount, float* fx[], int outCount,
+                           float* out[]);
   static void SequencerCallback(unsigned int time, fluid_event_t* event, fluid_sequencer_t* seq,
                                 void* data);
   void ApplyDue(unsigned int time);
   void Apply(std::uint32_t message);
 
   double FSampleRate;
+  TSynthOptions FOptions;
   std::string FSoundFontPath;
   std::vector<std::string> FDrivers;
 
@@ -101,8 +118,10 @@ class TSynthEngine {
   TFluidSynth FSynth;
   TFluidSequencer FSequencer;
   fluid_seq_id_t FClientID = -1;
+  TSynthLimiter FLimiter;  // used by the one thread that renders
   std::mutex FDriverLock;  // held while the driver handle is swapped (not while it is made)
   TFluidAudioDriver FDriver;
+  std::unique_ptr<TPulseStream> FStream;  // instead of FDriver for "pulseaudio"
 };
 
 // FluidSynth's own messages go to a per-thread buffer instead of standard error, so a failure

@@ -1,10 +1,14 @@
 #include "SynthMidiOutput.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
+
+#include "SenderPriority.h"
 
 const char* const kBuiltInSynthName = "内蔵シンセサイザー";
 
@@ -14,10 +18,6 @@ double MonotonicMillis() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-void ReportOpenFailure(const std::string& reason) {
-  std::fprintf(stderr, "Tonfalo: %sを開けません: %s\n", kBuiltInSynthName, reason.c_str());
 }
 
 }  // namespace
@@ -106,9 +106,11 @@ void TSynthMidiOutput::TSession::Run() {
     }
   }
   // The port sends no more (StopRequested); freeing waits for the audio thread, so it happens
-  // outside the lock.
+  // outside the lock. The caller waits for it (closing the program does), and on a busy machine
+  // an ordinary thread would wait in line for each of its few milliseconds of work.
   std::unique_ptr<TSynthEngine> stopped = std::move(Engine);
   lock.unlock();
+  RaiseAudioPriority();
   stopped.reset();
   engine.reset();  // an engine that came too late
   lock.lock();
@@ -129,15 +131,20 @@ bool TSynthMidiOutput::TSession::WaitFinished(std::chrono::milliseconds timeout)
 
 TSynthMidiOutput::TSynthMidiOutput(TSynthOptions options) : FOptions(std::move(options)) {
   if (!FOptions.Clock) FOptions.Clock = &MonotonicMillis;
+  if (!FOptions.Volume) FOptions.Volume = std::make_shared<std::atomic<int>>(100);
+}
+
+void TSynthMidiOutput::SetVolume(int percent) {
+  FOptions.Volume->store(std::clamp(percent, 0, 100));
 }
 
 TSynthMidiOutput::~TSynthMidiOutput() { ClosePort(); }
 
 std::vector<std::string> TSynthMidiOutput::PortNames() { return {kBuiltInSynthName}; }
 
-bool TSynthMidiOutput::OpenPort(std::int32_t index) {
+void TSynthMidiOutput::OpenPort(std::int32_t index) {
   ClosePort();
-  if (index != 0) return false;
+  if (index != 0) throw NoSuchPortError(index);
   auto session = std::make_shared<TSession>(FOptions);
   // The worker holds the session too, so it may outlive this port when the open comes late.
   session->Worker = std::thread([session] { session->Run(); });
@@ -146,7 +153,7 @@ bool TSynthMidiOutput::OpenPort(std::int32_t index) {
       lock, FOptions.OpenTimeout, [&] { return session->State != TSession::TState::Opening; });
   if (settled && session->State == TSession::TState::Open) {
     FSession = std::move(session);
-    return true;
+    return;
   }
   std::string reason = settled
                            ? session->Error
@@ -161,8 +168,7 @@ bool TSynthMidiOutput::OpenPort(std::int32_t index) {
     session->Worker.detach();  // it frees the engine when the sound server answers at last
     FLeftBehind.push_back(session);
   }
-  ReportOpenFailure(reason);
-  return false;
+  throw std::runtime_error(reason);
 }
 
 void TSynthMidiOutput::ClosePort() {

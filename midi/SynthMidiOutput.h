@@ -4,7 +4,7 @@
 // Opening creates the synthesizer, loads the SoundFont and starts the audio on a worker thread;
 // the caller waits at most the options' open timeout (2 s), because a hung sound server can
 // block the start of an audio stream for half a minute. A failed or late open leaves the port
-// closed and writes one line on standard error saying why. While open, the worker stops the
+// closed and throws, saying why. While open, the worker stops the
 // audio stream after a few seconds of silence and starts it again with the next message, so a
 // silent synthesizer costs next to no processor time.
 
@@ -23,8 +23,10 @@ class TSynthMidiOutput final : public TMidiOutput {
   ~TSynthMidiOutput() override;
 
   std::vector<std::string> PortNames() override;  // one port
-  bool OpenPort(std::int32_t index) override;
+  void OpenPort(std::int32_t index) override;
   void ClosePort() override;
+  // Kept for later opens too.
+  void SetVolume(int percent) override;
   // Hands the message to the synthesizer with the moment it was sent.
   void Send(std::uint32_t message) override;
   // Hands the messages over with one moment: that of the first.
@@ -39,7 +41,7 @@ class TSynthMidiOutput final : public TMidiOutput {
 
  private:
   struct TSession;
-  TSynthOptions FOptions;
+  TSynthOptions FOptions;  // its Volume is shared with every session's engine
   std::shared_ptr<TSession> FSession;  // the open synthesizer, shared with its worker
   std::vector<std::weak_ptr<TSession>> FLeftBehind;
 };

@@ -25,6 +25,8 @@ class TSynthTimeline {
   std::uint32_t Place(double stampMs, std::uint32_t renderedMs);
 
   std::int64_t Latency() const { return FLatency; }
+  // A new latency for the next fix (the audio output chose its buffer).
+  void SetLatency(std::int64_t latencyMs) { FLatency = latencyMs; }
 
  private:
   static constexpr std::int64_t kMarginMs = 2;  // kept between the rendering and a placement

@@ -69,10 +69,16 @@ class TMidiDevice {
   const std::vector<std::string>& DeviceNames() const;  // UTF-8; line i is device index i
   std::int32_t FDeviceID = 0;                           // what Open opens
   // Closes, then opens port FDeviceID. False (and closed) when that fails, also for an index
-  // that does not exist.
+  // that does not exist; OpenError then says why. The port is opened without the device lock,
+  // so a sender that falls due meanwhile drops its messages at once instead of waiting for a
+  // slow open (and the GUI thread, queueing, never waits behind it).
   bool Open();
   void Close();
   bool IsOpen();
+  // Why the last Open failed, in Japanese; empty while open and before the first Open.
+  std::string OpenError();
+  // The built-in synthesizer's loudness, 0..100 %; sends nothing to an external port.
+  void SetVolume(int percent);
   // Sends at once when open; nothing when closed. Called by the sender thread.
   void SendNow(std::uint32_t message);
   // Sends what one pass found due, in order, with one lock. Called by the sender thread.
@@ -89,10 +95,15 @@ class TMidiDevice {
 
  private:
   friend class TMidiChannel;
+  // Marks the device closed, then closes the port (FOpenLock held).
+  void CloseWhileOpening();
 
-  std::mutex FLock;  // guards FOutput's port state and FOpen
+  // Open and Close one at a time: held while the port opens or closes. The sender never takes it.
+  std::mutex FOpenLock;
+  std::mutex FLock;  // guards FOpen and FOpenError, and the port while a pass is sent to it
   std::unique_ptr<TMidiOutput> FOutput;
   bool FOpen = false;
+  std::string FOpenError;
   std::vector<std::string> FDeviceNames;
   std::vector<std::unique_ptr<TMidiChannel>> FChannels;
   std::unique_ptr<TMidiThread> FThread;  // last: the sender starts when everything else exists

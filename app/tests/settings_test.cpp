@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QSlider>
 
 #include "FormFixture.h"
 
@@ -252,5 +253,66 @@ INSTANTIATE_TEST_SUITE_P(Edit1, InstrumentTest,
                                            TProgramCase{"$7F", 127}, TProgramCase{"200", 0},
                                            TProgramCase{"abc", -1}, TProgramCase{"5a", -1},
                                            TProgramCase{"", -1}, TProgramCase{"5 ", -1}));
+
+struct TVolumeCase {
+  const char* Config;
+  int Volume;  // what VolumeBar shows and the device is given
+};
+
+class VolumeSettingTest : public SettingsTest, public ::testing::WithParamInterface<TVolumeCase> {};
+
+TEST_P(VolumeSettingTest, TheSavedVolumeIsReadLikeTheOtherNumbersAndClamped) {
+  WriteConfig(GetParam().Config);
+  Start();
+  EXPECT_EQ(Find<QSlider>("VolumeBar")->value(), GetParam().Volume);
+  ASSERT_FALSE(Midi->Volumes().empty());
+  EXPECT_EQ(Midi->Volumes().back(), GetParam().Volume);  // the device has it
+  EXPECT_EQ(Label("VolumeLabel")->text(),
+            QStringLiteral("音量（内蔵シンセサイザー）: %1 %").arg(GetParam().Volume));
+}
+
+INSTANTIATE_TEST_SUITE_P(Config, VolumeSettingTest,
+                         ::testing::Values(TVolumeCase{"[a]\r\nvol=40\r\n", 40},
+                                           TVolumeCase{"[a]\r\nvol= 0x20\r\n", 32},
+                                           TVolumeCase{"[a]\r\nvol=$64\r\n", 100},
+                                           TVolumeCase{"[a]\r\nvol=150\r\n", 100},
+                                           TVolumeCase{"[a]\r\nvol=-5\r\n", 0},
+                                           TVolumeCase{"[a]\r\nvol=0\r\n", 0},
+                                           TVolumeCase{"[a]\r\nvol=laut\r\n", 100},
+                                           TVolumeCase{"[a]\r\nvol=\r\n", 100},
+                                           TVolumeCase{"[A]\r\nVOL = 7\r\n", 7},
+                                           TVolumeCase{"", 100}));
+
+TEST_F(SettingsTest, TheVolumeGoesToTheDeviceAndIntoConfigIniAndBack) {
+  WriteConfig("[a]\r\ndev=Port B\r\n");
+  Start();
+  PlayTestChord(0);
+  ASSERT_TRUE(WaitForMidi(1 + 16 + 3 + 3));  // the releases too
+  Clock.Advance(2000);
+  const std::size_t sent = Midi->Count();
+  Find<QSlider>("VolumeBar")->setValue(35);
+  EXPECT_EQ(Midi->Volumes().back(), 35);
+  QTest::qWait(50);
+  EXPECT_EQ(Midi->Count(), sent);  // nothing goes out to the port for it
+  Exit();
+  EXPECT_EQ(ReadFile("config.ini"), QByteArray("[a]\r\ndev=Port B\r\ncanning=1\r\nvol=35\r\n"));
+
+  Start();
+  EXPECT_EQ(Find<QSlider>("VolumeBar")->value(), 35);
+  Find<QSlider>("VolumeBar")->setValue(100);  // back to full: the key stays, with the new value
+  Exit();
+  EXPECT_EQ(ReadFile("config.ini"), QByteArray("[a]\r\ndev=Port B\r\ncanning=1\r\nvol=100\r\n"));
+}
+
+TEST_F(SettingsTest, TheVolumeBarAnswersTheKeyboard) {
+  Start();
+  QSlider* bar = Find<QSlider>("VolumeBar");
+  bar->setFocus();
+  QTest::keyClick(bar, Qt::Key_PageDown);
+  EXPECT_EQ(bar->value(), 90);
+  QTest::keyClick(bar, Qt::Key_Left);
+  EXPECT_EQ(bar->value(), 89);
+  EXPECT_EQ(Midi->Volumes().back(), 89);
+}
 
 }  // namespace

@@ -51,7 +51,9 @@ class TTimingOutput final : public TMidiOutput {
     std::int64_t Ns;
   };
   std::vector<std::string> PortNames() override { return {"timing"}; }
-  bool OpenPort(std::int32_t index) override { return index == 0; }
+  void OpenPort(std::int32_t index) override {
+    if (index != 0) throw NoSuchPortError(index);
+  }
   void ClosePort() override {}
   void Send(std::uint32_t message) override {
     const std::int64_t now = NowNs();

@@ -34,13 +34,14 @@ TEST_F(DeviceLife, OpensTheChosenIndexAndASecondOpenClosesTheFirst) {
   Device->Close();  // closing twice is harmless
 }
 
-TEST_F(DeviceLife, AnIndexThatDoesNotExistFailsToOpenAndLeavesItClosed) {
+TEST_F(DeviceLife, AnIndexThatDoesNotExistFailsToOpenAndSaysSo) {
   MakeDevice(true);
   for (std::int32_t id : {2, -1, 1000}) {
     Device->FDeviceID = id;
     EXPECT_FALSE(Device->Open()) << id;
     EXPECT_FALSE(Device->IsOpen()) << id;
     EXPECT_EQ(Record->OpenPort(), -1) << id;
+    EXPECT_EQ(Device->OpenError(), "ポート番号 " + std::to_string(id) + " はありません");
   }
   Start();
   Device->Channel(0).PlayNote(60, 100);
@@ -48,13 +49,44 @@ TEST_F(DeviceLife, AnIndexThatDoesNotExistFailsToOpenAndLeavesItClosed) {
   EXPECT_TRUE(Sent().empty());
 }
 
-TEST_F(DeviceLife, APortThatRefusesToOpenFailsLikeAMissingOne) {
+TEST_F(DeviceLife, APortThatRefusesToOpenGivesItsReasonUntilAnOpenSucceeds) {
   MakeDevice(false);
-  Record->RefuseOpen(1);
+  EXPECT_EQ(Device->OpenError(), "");  // nothing tried yet
+  Record->RefuseOpen(1, "ケーブルが抜けています");
   Device->FDeviceID = 1;
   EXPECT_FALSE(Device->Open());
+  EXPECT_EQ(Device->OpenError(), "ケーブルが抜けています");
   Device->FDeviceID = 0;
   EXPECT_TRUE(Device->Open());
+  EXPECT_EQ(Device->OpenError(), "");
+}
+
+// A port whose open takes a while: a release falling due meanwhile is dropped at once, so the
+// sender never holds the queue lock while it waits for the open, and queueing goes on.
+TEST_F(DeviceLife, QueueingNeverWaitsForASlowOpen) {
+  Clock = std::make_shared<THandClock>(kStart);
+  auto steady = MakeSteadyMidiClock();
+  Device = std::make_unique<TMidiDevice>(
+      std::make_unique<TRecordingMidiOutput>(std::vector<std::string>{"ポート A"}, Record, steady),
+      16, Clock);
+  Start();
+  Ch(0).PlayNote(60, 100);
+  Ch(0).NoteOff(2, 60);
+  StepAt(kStart + 1);  // the note-on: dropped, closed
+  Record->SlowOpen(std::chrono::seconds(3));
+  std::thread opening([&] { Device->Open(); });
+  while (Record->Opens().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  StepAt(kStart + 2);  // the release falls due during the open: dropped without waiting
+  const auto before = std::chrono::steady_clock::now();
+  Ch(1).PlayNote(61, 100);  // the queue lock is free
+  const auto waited = std::chrono::steady_clock::now() - before;
+  EXPECT_FALSE(Device->IsOpen());  // and asking does not wait either
+  EXPECT_LT(waited, std::chrono::milliseconds(1500));
+  EXPECT_EQ(Record->OpenPort(), -1);
+  opening.join();
+  EXPECT_TRUE(Device->IsOpen());
+  StepAt(kStart + 3);
+  EXPECT_EQ(Sent().size(), 1u);  // only what fell due after the open
 }
 
 TEST_F(DeviceLife, SendNowGoesOutAtOnceOnlyWhileOpen) {

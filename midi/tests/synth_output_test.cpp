@@ -29,16 +29,12 @@ bool Eventually(TCondition condition,
   return condition();
 }
 
-std::size_t LineCount(const std::string& text) {
-  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-}
-
 struct TFailCase {
   const char* Name;
   std::string SoundFont;
   std::vector<std::string> Drivers;
   std::vector<std::pair<std::string, std::string>> Settings;
-  const char* Says;  // part of the one line on standard error
+  const char* Says;  // part of the reason
 };
 
 const TFailCase kFailCases[] = {
@@ -59,9 +55,10 @@ void PrintTo(const TFailCase& c, std::ostream* out) { *out << c.Name; }
 
 class SynthOpenFails : public ::testing::TestWithParam<TFailCase> {};
 
-TEST_P(SynthOpenFails, TheDeviceStaysClosedAndOneLineSaysWhy) {
+TEST_P(SynthOpenFails, TheDeviceStaysClosedAndSaysWhy) {
   const TFailCase& c = GetParam();
   TSynthOptions options;
+  options.OpenTimeout = std::chrono::seconds(30);  // the reason, not a busy machine's slowness
   options.SoundFont = c.SoundFont;
   options.AudioDrivers = c.Drivers;
   options.TextSettings = c.Settings;
@@ -71,9 +68,8 @@ TEST_P(SynthOpenFails, TheDeviceStaysClosedAndOneLineSaysWhy) {
   EXPECT_FALSE(device.Open());
   const std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(device.IsOpen());
-  EXPECT_EQ(LineCount(errors), 1u) << errors;
-  EXPECT_EQ(errors.rfind("Tonfalo: 内蔵シンセサイザーを開けません: ", 0), 0u) << errors;
-  EXPECT_NE(errors.find(c.Says), std::string::npos) << errors;
+  EXPECT_NE(device.OpenError().find(c.Says), std::string::npos) << device.OpenError();
+  EXPECT_EQ(errors, "");  // the window says it; the terminal stays quiet
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SynthOpenFails, ::testing::ValuesIn(kFailCases),
@@ -90,14 +86,17 @@ TEST(SynthOpenFailsToo, ACutOffSoundFontIsTurnedAway) {
     std::ofstream(cut, std::ios::binary).write(head.data(), in.gcount());
   }
   TSynthOptions options;
+  options.OpenTimeout = std::chrono::seconds(30);
   options.SoundFont = cut;
   options.AudioDrivers = {"file"};
   TSynthMidiOutput synth(options);
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(synth.OpenPort(0));
-  const std::string errors = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(LineCount(errors), 1u) << errors;
-  EXPECT_NE(errors.find("SoundFont が途中で切れています: " + cut), std::string::npos) << errors;
+  try {
+    synth.OpenPort(0);
+    FAIL() << "opened a cut-off SoundFont";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), "SoundFont が途中で切れています: " + cut);
+  }
+  EXPECT_EQ(synth.Engine(), nullptr);
   std::filesystem::remove_all(folder);
 }
 
@@ -122,8 +121,8 @@ TEST(SoundFontSearch, TheFirstExistingFileWinsAndADanglingLinkDoesNotCount) {
 TEST(SynthPort, OnlyIndex0Exists) {
   TSynthMidiOutput output;
   EXPECT_EQ(output.PortNames().size(), 1u);
-  EXPECT_FALSE(output.OpenPort(1));
-  EXPECT_FALSE(output.OpenPort(-1));
+  EXPECT_THROW(output.OpenPort(1), std::runtime_error);
+  EXPECT_THROW(output.OpenPort(-1), std::runtime_error);
   EXPECT_EQ(output.Engine(), nullptr);
 }
 
@@ -136,6 +135,7 @@ class SynthStream : public ::testing::Test {
     FOptions.AudioDrivers = {"file"};
     FOptions.TextSettings = {{"audio.file.name", FFolder + "/out.raw"}, {"audio.file.type", "raw"}};
     FOptions.PauseAfterSilence = std::chrono::milliseconds(300);
+    FOptions.OpenTimeout = std::chrono::seconds(30);  // sanitizers on a busy machine start slowly
   }
   void TearDown() override { std::filesystem::remove_all(FFolder); }
   std::string FFolder;
@@ -164,11 +164,11 @@ TEST_F(SynthStream, StopsAfterSilenceAndStartsAgainWithTheNextMessage) {
 
 TEST_F(SynthStream, ReopeningGivesAFreshSynthesizer) {
   TSynthMidiOutput synth(FOptions);
-  ASSERT_TRUE(synth.OpenPort(0));
+  ASSERT_NO_THROW(synth.OpenPort(0));
   TSynthEngine* first = synth.Engine();
   ASSERT_NE(first, nullptr);
   synth.Send(0x00643C90u);
-  ASSERT_TRUE(synth.OpenPort(0));  // closes the first one
+  ASSERT_NO_THROW(synth.OpenPort(0));  // closes the first one
   ASSERT_NE(synth.Engine(), nullptr);
   synth.ClosePort();
   synth.ClosePort();
@@ -194,14 +194,15 @@ TEST(SynthHungServer, TheOpenGivesUpAfterTheTimeoutAndTheWorkerCleansUpLater) {
     options.OpenTimeout = std::chrono::milliseconds(300);
     TSynthMidiOutput synth(options);
     server.Freeze();
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(synth.OpenPort(0));
-    const std::string errors = testing::internal::GetCapturedStderr();
+    std::string reason;
+    try {
+      synth.OpenPort(0);
+    } catch (const std::runtime_error& error) {
+      reason = error.what();
+    }
     EXPECT_EQ(synth.UnfinishedWorkers(), 1u);  // still stuck with the server: not waited for
     EXPECT_EQ(synth.Engine(), nullptr);
-    EXPECT_EQ(LineCount(errors), 1u) << errors;
-    EXPECT_NE(errors.find("音声出力の準備が 300 ms 以内に終わりませんでした"), std::string::npos)
-        << errors;
+    EXPECT_EQ(reason, "音声出力の準備が 300 ms 以内に終わりませんでした");
     server.Continue();
     EXPECT_TRUE(
         Eventually([&] { return synth.UnfinishedWorkers() == 0; }, std::chrono::seconds(60)));

@@ -114,7 +114,7 @@ class TSendTimes final : public TMidiOutput {
  public:
   explicit TSendTimes(std::unique_ptr<TMidiOutput> port) : FPort(std::move(port)) {}
   std::vector<std::string> PortNames() override { return FPort->PortNames(); }
-  bool OpenPort(std::int32_t index) override { return FPort->OpenPort(index); }
+  void OpenPort(std::int32_t index) override { FPort->OpenPort(index); }
   void ClosePort() override { FPort->ClosePort(); }
   void Send(std::uint32_t message) override {
     Note(message);
@@ -167,6 +167,7 @@ TSynthOptions FileDriverOptions(const std::string& file) {
   options.AudioDrivers = {"file"};
   options.SampleRate = kRate;
   options.PeriodSize = 960;  // the driver's timer ticks every 20 ms exactly
+  options.OpenTimeout = std::chrono::seconds(30);  // sanitizers on a busy machine start slowly
   options.TextSettings = {{"audio.file.name", file},
                           {"audio.file.type", "raw"},
                           {"audio.file.format", "s16"},
@@ -184,7 +185,7 @@ TEST(SynthFileDriver, TheMessagesOfOnePassGetOnePlace) {
   auto readings = std::make_shared<std::atomic<std::int64_t>>(0);
   options.Clock = [readings] { return 1000.0 + 0.5 * static_cast<double>(++*readings); };
   TSynthMidiOutput port(options);
-  ASSERT_TRUE(port.OpenPort(0));
+  ASSERT_NO_THROW(port.OpenPort(0));
   std::uint32_t chord[3];
   for (int i = 0; i < 3; ++i)
     chord[i] = TMidiChannel::MakeShortMessage(0, kNoteOnStatus, 60 + 4 * i, 127);

@@ -72,17 +72,20 @@ TEST(CombinedOutput, LineIOfTheListIsPortIAcrossTheParts) {
   TCombinedMidiOutput output(std::move(parts));
   EXPECT_EQ(output.PortNames(), (std::vector<std::string>{"合成", "ポート 1", "ポート 2"}));
 
-  ASSERT_TRUE(output.OpenPort(2));
+  ASSERT_NO_THROW(output.OpenPort(2));
   EXPECT_EQ(second->OpenPort(), 1);
   output.Send(0x007F3C90u);
-  ASSERT_TRUE(output.OpenPort(0));  // closes the other part's port first
+  ASSERT_NO_THROW(output.OpenPort(0));  // closes the other part's port first
   EXPECT_EQ(second->OpenPort(), -1);
   EXPECT_EQ(first->OpenPort(), 0);
   output.Send(0x000005C0u);
-  EXPECT_FALSE(output.OpenPort(3));
-  EXPECT_FALSE(output.OpenPort(-1));
+  EXPECT_THROW(output.OpenPort(3), std::runtime_error);
+  EXPECT_THROW(output.OpenPort(-1), std::runtime_error);
   EXPECT_EQ(first->OpenPort(), -1);
   output.Send(0x00000000u);  // closed: goes nowhere
+  output.SetVolume(40);      // reaches every part, and sends nothing
+  EXPECT_EQ(first->Volumes(), std::vector<int>{40});
+  EXPECT_EQ(second->Volumes(), std::vector<int>{40});
   EXPECT_EQ(second->MessageValues(), (std::vector<std::uint32_t>{0x007F3C90u}));
   EXPECT_EQ(first->MessageValues(), (std::vector<std::uint32_t>{0x000005C0u}));
 }

@@ -1,0 +1,106 @@
+// The MIDI device as the learner sees it: a device that fails to open is reported in the status
+// line and on the settings page, a test without a device says it will be silent, and a slow open
+// never holds the window.
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "FormFixture.h"
+
+namespace {
+
+class DeviceStateTest : public TFormFixture {
+ protected:
+  void StartWithDevice(const char* utf8Name) {
+    WriteFile("config.ini", QByteArray::fromStdString(
+                                Cp932FromUtf8(std::string("[a]\r\ndev=") + utf8Name + "\r\n")));
+    Start();
+  }
+  QString State() const { return Label("DeviceStateLabel")->text(); }
+};
+
+TEST_F(DeviceStateTest, AFailingOpenIsReportedInTheStatusLineAndOnTheSettingsPage) {
+  Midi->RefuseOpen(1, "ケーブルが抜けています");
+  StartWithDevice("Port B");
+  ASSERT_TRUE(WaitUntil([&] { return !Status().isEmpty(); }));
+  EXPECT_EQ(Status(), "Port Bを開けません: ケーブルが抜けています");
+  EXPECT_EQ(State(), "Port B: 開いていません（ケーブルが抜けています）");
+  EXPECT_TRUE(Reports.isEmpty());
+
+  // The program change and the test chord of the open are dropped, as every later message
+  // until an open succeeds.
+  Clock.Advance(100);
+  QTest::qWait(50);
+  EXPECT_EQ(Midi->Count(), 0u);
+
+  Clock.Advance(2000);  // the status line clears; the settings page keeps the state
+  EXPECT_EQ(Status(), "");
+  EXPECT_EQ(State(), "Port B: 開いていません（ケーブルが抜けています）");
+
+  ClickLine(List("ListBox1"), 0);
+  Click(Button("Button1"));
+  ASSERT_TRUE(WaitUntil([&] { return State() == "内蔵シンセサイザー: 開いています"; }))
+      << State().toStdString();
+  EXPECT_EQ(Status(), "");
+  ASSERT_TRUE(WaitForMidi(1));  // the program change goes out now
+}
+
+TEST_F(DeviceStateTest, BeforeAnyOpenTheSettingsPageSaysNoDeviceIsOpen) {
+  Start();
+  EXPECT_EQ(State(), "デバイスは開いていません");
+}
+
+TEST_F(DeviceStateTest, StartWithoutAnOpenDeviceRunsTheTestAndSaysNoSoundWillBeHeard) {
+  Midi->RefuseOpen(1, "ケーブルが抜けています");
+  StartWithDevice("Port B");
+  ASSERT_TRUE(WaitUntil([&] { return State().contains("開いていません"); }));
+  Clock.Advance(2000);
+  ClickLine(List("ListBox3"), 0);
+  Clock.Advance(0);
+  Click(Button("Button3"));
+  EXPECT_EQ(Status(), "デバイスが開いていないため、音は鳴りません");
+  EXPECT_TRUE(Timer("Timer1")->Enabled());  // the test runs all the same
+  EXPECT_EQ(Button("Button3")->text(), "中止");
+}
+
+TEST_F(DeviceStateTest, StartWithAnOpenDeviceSaysNothing) {
+  StartWithDevice("Port B");
+  ASSERT_TRUE(WaitUntil([&] { return State() == "Port B: 開いています"; }));
+  ClickLine(List("ListBox3"), 0);
+  Clock.Advance(0);
+  Click(Button("Button3"));
+  EXPECT_EQ(Status(), "");
+}
+
+// A release falls due while a slow open runs: the sender drops it without waiting for the port,
+// so the window, queueing the next chord, never waits for the open either.
+TEST_F(DeviceStateTest, TheWindowAnswersWhileASlowOpenRuns) {
+  StartWithDevice("Port B");
+  ASSERT_TRUE(WaitUntil([&] { return Midi->OpenPort() == 1; }));
+  Midi->SlowOpen(std::chrono::seconds(4));
+  Click(Button("Button1"));  // opens Port B again, slowly
+  ASSERT_TRUE(WaitUntil([&] { return Midi->Opens().size() == 2; }));
+  EXPECT_EQ(State(), "Port B: 開いています…");
+
+  QElapsedTimer answered;
+  answered.start();
+  qint64 timerAt = -1;
+  QTimer::singleShot(0, Form.get(), [&] { timerAt = answered.elapsed(); });
+  Click(Button("Button6"));  // a program change that falls due during the open
+  QTest::qWait(50);
+  Clock.Advance(100);  // the test chord: its reset and notes are queued
+  ClickLine(List("ListBox1"), 0);
+  Click(Button("Button1"));  // another device: waits for the slow open's end, not the window
+  const qint64 took = answered.elapsed();
+  EXPECT_EQ(Midi->OpenPort(), -1);  // the open was still running all that time
+  EXPECT_LT(took, 2000);
+  EXPECT_GE(timerAt, 0);
+  EXPECT_LT(timerAt, 2000);
+
+  ASSERT_TRUE(WaitUntil([&] { return Midi->Opens().size() == 3; }));
+  EXPECT_EQ(Midi->Opens(), (std::vector<std::int32_t>{1, 1, 0}));
+  ASSERT_TRUE(WaitUntil([&] { return State() == "内蔵シンセサイザー: 開いています"; }))
+      << State().toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include "PulseStream.h"
+
+#include <pthread.h>
+#include <pulse/error.h>
+#include <pulse/simple.h>
+#include <sched.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "SenderPriority.h"
+
+namespace {
+
+constexpr const char* kClientName = "Tonfalo";
+constexpr const char* kStreamName = "内蔵シンセサイザー";
+
+// Runs with this thread's priority raised, so that threads started meanwhile inherit it: the
+// connection's own thread, which carries what we write to the server, must not starve either.
+template <class F>
+auto WithRaisedPriority(F create) {
+  int policy = SCHED_OTHER;
+  sched_param saved{};
+  pthread_getschedparam(pthread_self(), &policy, &saved);
+  RaiseAudioPriority();
+  auto result = create();
+  pthread_setschedparam(pthread_self(), policy, &saved);
+  return result;
+}
+
+}  // namespace
+
+TPulseStream::TPulseStream(TRender render, double sampleRate, int bufferMs, int chunkFrames)
+    : FRender(std::move(render)), FChunkFrames(chunkFrames) {
+  pa_sample_spec spec{};
+  spec.format = PA_SAMPLE_FLOAT32NE;
+  spec.rate = static_cast<std::uint32_t>(std::lround(sampleRate));
+  spec.channels = 2;
+  pa_buffer_attr attributes{};
+  attributes.maxlength = static_cast<std::uint32_t>(-1);
+  attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(
+      static_cast<pa_usec_t>(bufferMs) * 1000, &spec));  // what the server keeps in store
+  attributes.prebuf = static_cast<std::uint32_t>(-1);
+  attributes.minreq = static_cast<std::uint32_t>(-1);
+  attributes.fragsize = static_cast<std::uint32_t>(-1);
+  int error = 0;
+  FStream = WithRaisedPriority([&] {
+    return pa_simple_new(nullptr, kClientName, PA_STREAM_PLAYBACK, nullptr, kStreamName, &spec,
+                         nullptr, &attributes, &error);
+  });
+  if (!FStream)
+    throw std::runtime_error(std::string("PulseAudio に接続できません（") + pa_strerror(error) +
+                             "）");
+  FThread = std::thread([this] { Run(); });
+}
+
+TPulseStream::~TPulseStream() {
+  FStop = true;
+  if (FThread.joinable()) FThread.join();
+  pa_simple_free(FStream);  // no drain: what the server still holds is dropped
+}
+
+void TPulseStream::Run() {
+  // Above the MIDI sender, where the system allows it; an ordinary thread otherwise, which the
+  // buffer is there for.
+  RaiseAudioPriority();
+  const auto frames = static_cast<std::size_t>(FChunkFrames);
+  std::vector<float> left(frames), right(frames), interleaved(2 * frames);
+  while (!FStop) {
+    FRender(left.data(), right.data(), FChunkFrames);
+    for (std::size_t i = 0; i < frames; ++i) {
+      interleaved[2 * i] = left[i];
+      interleaved[2 * i + 1] = right[i];
+    }
+    int error = 0;
+    if (pa_simple_write(FStream, interleaved.data(), interleaved.size() * sizeof(float), &error) <
+        0) {
+      FFailed = true;  // the server went away; the next start connects afresh
+      return;
+    }
+  }
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The built-in synthesizer's own PulseAudio stream (PipeWire serves the same protocol): a thread
+// renders a few milliseconds at a time and writes them to the sound server, which holds about
+// 100 ms of them. FluidSynth's own PulseAudio driver keeps one period (about 21 ms) in the
+// server, and a busy machine then leaves gaps; the program places notes a constant latency
+// ahead, so the larger buffer costs nothing the learner hears.
+//
+// Closing does not drain: the thread stops after the chunk it is writing (a few milliseconds)
+// and the stream is dropped with what it still holds.
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+struct pa_simple;
+
+class TPulseStream {
+ public:
+  // Fills frames of stereo audio, left and right apart. Called on the stream's thread.
+  using TRender = std::function<void(float* left, float* right, int frames)>;
+
+  // Connects to the sound server (may block as long as it takes to answer) and starts the
+  // thread. Throws std::runtime_error with the server's reason when it cannot connect.
+  TPulseStream(TRender render, double sampleRate, int bufferMs, int chunkFrames);
+  ~TPulseStream();
+  TPulseStream(const TPulseStream&) = delete;
+  TPulseStream& operator=(const TPulseStream&) = delete;
+
+  // A write failed (the server went away) and the thread has given up.
+  bool Failed() const { return FFailed.load(); }
+
+ private:
+  void Run();
+
+  TRender FRender;
+  int FChunkFrames;
+  pa_simple* FStream = nullptr;
+  std::atomic<bool> FStop{false};
+  std::atomic<bool> FFailed{false};
+  std::thread FThread;  // last: starts when everything above exists
+};

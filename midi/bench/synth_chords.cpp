@@ -1,0 +1,157 @@
+// Plays chords through the built-in synthesizer as the window does, and reads a recording of
+// them back (not a test: scripts/record-synth.sh runs it around a private sound server).
+//
+//   synth_chords play COUNT INTERVAL_MS   plays COUNT chords, one every INTERVAL_MS, and prints
+//                                         "chord I SENT_MS" per chord (CLOCK_MONOTONIC), then
+//                                         "close SYNTH_MS" and "close-unopened MS": how long the
+//                                         device took to close with the synthesizer open, and a
+//                                         device that never opened
+//   synth_chords analyse LOG RAW          reads the log and a recording (float32 stereo, 48 kHz)
+//                                         and prints each chord's lateness and gaps
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SynthMidiOutput.h"
+#include "uMidi.h"
+
+namespace {
+
+constexpr double kRate = 48000;
+constexpr double kSoundingMs = 290;  // a chord sounds 299 ms; its end is left out
+constexpr int kGapFrames = 48;       // 1 ms of digital silence inside a chord is a gap
+
+double NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// ResetAllChannels, then a triad on channel 0, top note at 127 and the others at 100, each
+// released with a delay of 300: what PlayChord does.
+void PlayChord(TMidiDevice& device, int root) {
+  device.ResetAllChannels();
+  const int notes[] = {root, root + 4, root + 7};
+  for (int i = 0; i < 3; ++i) {
+    const auto note = static_cast<std::uint8_t>(notes[i]);
+    device.Channel(0).PlayNote(note, i == 2 ? 127 : 100);
+    device.Channel(0).NoteOff(300, note);
+  }
+}
+
+int Play(int count, int intervalMs) {
+  TSynthOptions options;
+  options.OpenTimeout = std::chrono::seconds(20);  // a loaded machine starts slowly
+  TMidiDevice device(std::make_unique<TSynthMidiOutput>(options), 16);
+  device.FDeviceID = 0;
+  const double opening = NowMs();
+  if (!device.Open()) {
+    std::printf("open failed: %s\n", device.OpenError().c_str());
+    return 1;
+  }
+  std::printf("open %.1f\n", NowMs() - opening);
+  device.Channel(0).ProgramChange(0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const double start = NowMs();
+  for (int i = 0; i < count; ++i) {
+    const double due = start + static_cast<double>(i) * intervalMs;
+    while (NowMs() < due) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::printf("chord %d %.3f\n", i, NowMs());
+    std::fflush(stdout);
+    PlayChord(device, 48 + (i * 5) % 24);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs + 500));
+  // A chord sounding, as when the learner closes the window in a test.
+  PlayChord(device, 60);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  double closing = NowMs();
+  device.Close();
+  std::printf("close %.1f\n", NowMs() - closing);
+  {
+    auto unopened = std::make_unique<TMidiDevice>(std::make_unique<TSynthMidiOutput>(), 16);
+    closing = NowMs();
+    unopened->Close();
+    unopened.reset();
+  }
+  std::printf("close-unopened %.1f\n", NowMs() - closing);
+  return 0;
+}
+
+int Analyse(const char* logPath, const char* rawPath) {
+  std::vector<double> sent;
+  std::ifstream log(logPath);
+  for (std::string word; log >> word;) {
+    if (word != "chord") continue;
+    int index;
+    double ms;
+    log >> index >> ms;
+    sent.push_back(ms);
+  }
+  std::ifstream raw(rawPath, std::ios::binary);
+  raw.seekg(0, std::ios::end);
+  const auto bytes = static_cast<std::size_t>(raw.tellg());
+  raw.seekg(0);
+  std::vector<float> samples(bytes / sizeof(float));
+  raw.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(bytes));
+  const std::size_t count = samples.size() / 2;
+  auto level = [&](std::size_t frame) {
+    return std::max(std::fabs(samples[2 * frame]), std::fabs(samples[2 * frame + 1]));
+  };
+  std::vector<double> onsets;  // ms into the recording
+  std::size_t from = 0;
+  for (std::size_t chord = 0; chord < sent.size(); ++chord) {
+    std::size_t frame = from;
+    while (frame < count && level(frame) < 0.05f) ++frame;
+    if (frame >= count) break;
+    onsets.push_back(1000.0 * static_cast<double>(frame) / kRate);
+    from = frame + static_cast<std::size_t>(0.5 * kRate);
+  }
+  if (onsets.empty()) {
+    std::printf("no chord heard\n");
+    return 1;
+  }
+  double earliest = 1e300;
+  for (std::size_t i = 0; i < onsets.size(); ++i)
+    earliest = std::min(earliest, onsets[i] - (sent[i] - sent[0]));
+  int withGaps = 0;
+  double worstLate = 0;
+  for (std::size_t i = 0; i < onsets.size(); ++i) {
+    const double late = onsets[i] - (sent[i] - sent[0]) - earliest;
+    worstLate = std::max(worstLate, late);
+    const auto begin = static_cast<std::size_t>(onsets[i] * kRate / 1000);
+    const auto end = std::min(count, begin + static_cast<std::size_t>(kSoundingMs * kRate / 1000));
+    int gaps = 0, run = 0;
+    double gapMs = 0;
+    for (std::size_t f = begin; f < end; ++f) {
+      if (samples[2 * f] == 0.0f && samples[2 * f + 1] == 0.0f) {
+        if (++run == kGapFrames) ++gaps;
+      } else {
+        if (run >= kGapFrames) gapMs += 1000.0 * run / kRate;
+        run = 0;
+      }
+    }
+    if (run >= kGapFrames) gapMs += 1000.0 * run / kRate;
+    if (gaps > 0) ++withGaps;
+    std::printf("chord %zu: late %.1f ms, gaps %d (%.1f ms of silence)\n", i, late, gaps, gapMs);
+  }
+  std::printf("chords heard %zu of %zu, with gaps %d, lateness max %.1f ms\n", onsets.size(),
+              sent.size(), withGaps, worstLate);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "play" && argc == 4) return Play(std::atoi(argv[2]), std::atoi(argv[3]));
+  if (mode == "analyse" && argc == 4) return Analyse(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: synth_chords play COUNT INTERVAL_MS | analyse LOG RAW\n");
+  return 2;
+}

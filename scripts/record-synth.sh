@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Records the built-in synthesizer as the learner hears it, on a busy machine: starts a private
+# PulseAudio daemon with a null sink (its own runtime folder, nothing shared with a desktop's
+# sound server), plays chords through the built-in synthesizer while four busy loops load the
+# machine, records the sink's monitor and reports chords with gaps of silence and how late they
+# came. Also prints how long closing the synthesizer took.
+#
+#   scripts/record-synth.sh [BUILD_DIR] [CHORDS] [LOAD]     (defaults: build 40 4)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$root/build}"
+chords="${2:-40}"
+load="${3:-4}"
+player="$build/midi/bench/synth_chords"
+[ -x "$player" ] || { echo "build the synth_chords target first ($player)" >&2; exit 2; }
+command -v pulseaudio >/dev/null && command -v parec >/dev/null ||
+  { echo "needs pulseaudio and pulseaudio-utils (scripts/packages-test.txt)" >&2; exit 2; }
+
+work="$(mktemp -d /tmp/tonfalo-record-XXXXXX)"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export XDG_RUNTIME_DIR="$work/run" HOME="$work/home"
+mkdir -p "$XDG_RUNTIME_DIR/pulse" "$HOME"
+chmod 700 "$XDG_RUNTIME_DIR"
+export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse" PULSE_STATE_PATH="$work/state"
+export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
+pulseaudio --daemonize=no --exit-idle-time=-1 --use-pid-file=no -n --realtime=yes --high-priority=yes \
+  --load="module-native-protocol-unix auth-anonymous=1 socket=$XDG_RUNTIME_DIR/pulse/native" \
+  --load="module-null-sink sink_name=tonfalo_null rate=48000 channels=2" \
+  --load="module-always-sink" >"$work/pulseaudio.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl info >/dev/null 2>&1 || { cat "$work/pulseaudio.log" >&2; exit 1; }
+pactl set-default-sink tonfalo_null
+
+parec --device=tonfalo_null.monitor --format=float32le --rate=48000 --channels=2 --raw \
+  >"$work/recording.raw" &
+recorder=$!
+pids+=("$recorder")
+busy=()
+for _ in $(seq "$load"); do
+  sh -c 'while :; do :; done' &
+  busy+=($!)
+  pids+=($!)
+done
+sleep 0.5
+echo "load: $load busy loops beside the machine's own ($(cut -d' ' -f1-3 /proc/loadavg))"
+"$player" play "$chords" 800 | tee "$work/play.log" | grep -v '^chord'
+sleep 0.5
+for pid in "${busy[@]}" "$recorder"; do kill "$pid" 2>/dev/null || true; done
+wait "$recorder" 2>/dev/null || true
+"$player" analyse "$work/play.log" "$work/recording.raw"
