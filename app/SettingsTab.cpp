@@ -13,6 +13,7 @@ namespace {
 const std::string kSection = "a";
 const std::string kDeviceKey = "dev";
 const std::string kCheatKey = "canning";
+const std::string kAuthorKey = "author";  // read only: 1 shows the authoring pages
 constexpr int kProgramChangeWaitMs = 100;  // lets the sender thread send the program change
 }  // namespace
 
@@ -31,6 +32,7 @@ void TForm1::ReadSettings() {
   SelectIndex(ListBox1, found);
   CheckBox1->setChecked(ini.ReadBool(kSection, kCheatKey, true));
   SetCheatAllowed(CheckBox1->isChecked());
+  ApplyAuthorSwitch(TryStrToInt(ini.ReadString(kSection, kAuthorKey, "")) == 1);
 }
 
 void TForm1::WriteSettings() {
