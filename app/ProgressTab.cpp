@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QLocale>
@@ -31,6 +33,7 @@
 namespace {
 
 constexpr qint64 kDayMs = 24 * 60 * 60 * 1000;
+constexpr qsizetype kMostDayPoints = 60;
 const QString kPerTestFilter = QStringLiteral("テストごと (*.csv)");
 const QString kPerQuestionFilter = QStringLiteral("問題ごと (*.csv)");
 
@@ -74,6 +77,17 @@ QChartView* MakeChartView(QWidget* parent, const char* name, const QString& titl
   return view;
 }
 
+QImage PointMarker(const QColor& color, int size) {
+  QImage image(size * 4, size * 4, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(color.darker(130), 2));
+  painter.setBrush(color);
+  painter.drawEllipse(QRectF(1, 1, image.width() - 2, image.height() - 2));
+  return image;
+}
+
 // The time axis spans the days shown, with a little room on either side.
 void SetTimeRange(QDateTimeAxis* axis, qint64 first, qint64 last) {
   const qint64 room = std::max<qint64>((last - first) / 40, kDayMs / 2);
@@ -115,9 +129,10 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
                              FTimeAxis1, FPercentAxis1);
   FPoints = new QScatterSeries;
   FPoints->setName(QStringLiteral("テスト"));
-  FPoints->setMarkerSize(6);
-  FPoints->setPen(Qt::NoPen);
-  FPoints->setColor(QColor(90, 140, 210));
+  FPoints->setMarkerSize(7);
+  // A marker image is painted at every point in one go; without it the chart makes a graphics
+  // item per point, which takes far too long for a few thousand tests.
+  FPoints->setLightMarker(PointMarker(QColor(70, 130, 200), 7));
   FAverage = new QLineSeries;
   FAverage->setName(QStringLiteral("直近5回の平均"));
   FAverage->setPen(QPen(QColor(220, 90, 40), 2));
@@ -127,8 +142,8 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
     series->attachAxis(FPercentAxis1);
   }
   ChartView1->chart()->legend()->setAlignment(Qt::AlignTop);
-  connect(FPoints, &QScatterSeries::hovered, this,
-          [this](const QPointF& point, bool state) { Guard([&] { PointHovered(point, state); }); });
+  ChartView1->viewport()->setMouseTracking(true);
+  ChartView1->viewport()->installEventFilter(this);
 
   ChartView2 = MakeChartView(this, "ChartView2", QStringLiteral("答えごとの正答率 (日ごと)"),
                              FTimeAxis2, FPercentAxis2);
@@ -280,13 +295,14 @@ void TProgressTab::ShowAnswers() {
   for (std::size_t a = 0; a < n; ++a) {
     auto* series = new QLineSeries;
     series->setName(FromCp932(FProgress.Answers.Names[a]));
-    series->setPointsVisible(true);
     QList<QPointF> points;
     for (const TProgressDay& day : FProgress.Days) {
       const std::optional<double> percent = Percent(day.CorrectOf[a], day.AskedOf[a]);
       if (!percent) continue;  // not asked that day: no point, the line goes on to the next
       points.append(QPointF(static_cast<qreal>(MsOf(day.Day + 0.5)), *percent));
     }
+    // Points mark the days while they are few; over months they would only blur the lines.
+    series->setPointsVisible(points.size() <= kMostDayPoints);
     series->replace(points);
     chart->addSeries(series);
     series->attachAxis(FTimeAxis2);
@@ -337,16 +353,33 @@ QString TProgressTab::PointText(int index) const {
          u'\n' + QStringLiteral("%1 / %2 正解").arg(p.Correct).arg(p.Asked);
 }
 
-void TProgressTab::PointHovered(const QPointF& point, bool state) {
-  if (!state) {
+bool TProgressTab::eventFilter(QObject* watched, QEvent* event) {
+  if (ChartView1 && watched == ChartView1->viewport() && event->type() == QEvent::MouseMove)
+    Guard([&] { HoverAt(static_cast<QMouseEvent*>(event)->position().toPoint()); });
+  return QWidget::eventFilter(watched, event);
+}
+
+void TProgressTab::HoverAt(const QPoint& pos) {
+  constexpr qreal kReach = 6;  // pixels from a point's centre that still count as on it
+  QChart* chart = ChartView1->chart();
+  const QPointF at = chart->mapFromScene(ChartView1->mapToScene(pos));
+  const QList<QPointF> points = FPoints->points();
+  int nearest = -1;
+  qreal best = kReach * kReach;
+  for (qsizetype i = 0; i < points.size(); ++i) {
+    const QPointF d = chart->mapToPosition(points[i], FPoints) - at;
+    const qreal distance = d.x() * d.x() + d.y() * d.y();
+    if (distance <= best) {
+      best = distance;
+      nearest = static_cast<int>(i);
+    }
+  }
+  if (nearest < 0) {
     QToolTip::hideText();
     return;
   }
-  const QList<QPointF> points = FPoints->points();
-  const auto found = std::find(points.begin(), points.end(), point);
-  if (found == points.end()) return;
-  FHoverText = PointText(static_cast<int>(found - points.begin()));
-  QToolTip::showText(QCursor::pos(), FHoverText, ChartView1);
+  FHoverText = PointText(nearest);
+  QToolTip::showText(ChartView1->viewport()->mapToGlobal(pos), FHoverText, ChartView1);
 }
 
 void TProgressTab::Button13Click() {

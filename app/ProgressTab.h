@@ -48,6 +48,7 @@ class TProgressTab : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   template <typename F>
@@ -57,7 +58,8 @@ class TProgressTab : public QWidget {
   void ShowPoints();
   void ShowAnswers();
   void ShowDays();
-  void PointHovered(const QPointF& point, bool state);
+  // Shows the text of the per-test point nearest to pos (viewport coordinates) as a tool tip.
+  void HoverAt(const QPoint& pos);
   void ApplyFonts();
   void Button13Click();
   qint64 MsOf(TDateTime time);

@@ -1,7 +1,9 @@
 // Measures the progress page with a 20,000-test history over 10 menus: the first showing of the
 // page, choosing each menu, and a finished test (the history changes while the page is hidden,
 // then the page is shown again). Each figure is the time until the charts are updated, and the
-// time until they are painted as well. Prints the figures; runs on Qt's offscreen platform.
+// time until they are painted as well, as wall-clock time and as the processor time of the GUI
+// thread (on a busy machine the first grows with the load, the second hardly). Prints the
+// figures; runs on Qt's offscreen platform.
 //
 //   ./progress_bench
 
@@ -11,6 +13,7 @@
 #include <QTabWidget>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "ProgressTab.h"
@@ -51,25 +54,35 @@ TTestRecord MakeTest(const TTrainingMenu& menu, int accuracy) {
 
 double Ms(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 
+double CpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 struct TFigure {
-  double Updated = 0;
-  double Painted = 0;
+  double Updated = 0, UpdatedCpu = 0;
+  double Painted = 0, PaintedCpu = 0;
 };
 
 template <class F>
 TFigure Measure(TProgressTab& page, F&& action) {
   QElapsedTimer timer;
   timer.start();
+  const double cpu = CpuMs();
   action();
   TFigure figure;
   figure.Updated = Ms(timer);
+  figure.UpdatedCpu = CpuMs() - cpu;
   page.grab();  // paints the whole page, charts included
   figure.Painted = Ms(timer);
+  figure.PaintedCpu = CpuMs() - cpu;
   return figure;
 }
 
 void Print(const char* what, const TFigure& f) {
-  std::printf("%-44s updated %7.1f ms   painted %7.1f ms\n", what, f.Updated, f.Painted);
+  std::printf("%-36s updated %7.1f ms (cpu %6.1f)   painted %7.1f ms (cpu %6.1f)\n", what,
+              f.Updated, f.UpdatedCpu, f.Painted, f.PaintedCpu);
 }
 
 }  // namespace
@@ -106,15 +119,17 @@ int main(int argc, char* argv[]) {
         }));
 
   auto* list = page->findChild<QListWidget*>(QStringLiteral("ListBox5"));
-  double worstUpdated = 0, worstPainted = 0;
+  TFigure worst;
   for (int round = 0; round < 2; ++round) {
     for (int row = list->count() - 1; row >= 0; --row) {
       const TFigure f = Measure(*page, [&] { list->setCurrentRow(row); });
-      worstUpdated = std::max(worstUpdated, f.Updated);
-      worstPainted = std::max(worstPainted, f.Painted);
+      worst.Updated = std::max(worst.Updated, f.Updated);
+      worst.UpdatedCpu = std::max(worst.UpdatedCpu, f.UpdatedCpu);
+      worst.Painted = std::max(worst.Painted, f.Painted);
+      worst.PaintedCpu = std::max(worst.PaintedCpu, f.PaintedCpu);
     }
   }
-  Print("choosing a menu (worst of 20)", {worstUpdated, worstPainted});
+  Print("choosing a menu (worst of 20)", worst);
 
   pages.setCurrentWidget(other);
   QCoreApplication::processEvents();

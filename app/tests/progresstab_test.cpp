@@ -8,6 +8,7 @@
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QMouseEvent>
 #include <QScatterSeries>
 #include <QTabBar>
 #include <QTableWidget>
@@ -130,9 +131,21 @@ TEST_F(ProgressTabTest, MenuListPointsAndMovingAverage) {
                                    {t[3], 62.5}, {t[4], 70}, {t[5], 70}});
 
   // The hover text of a point: its date, time and "n / m 正解".
-  emit points->hovered(points->points()[1], true);
+  auto* view = Find<QChartView>("ChartView1");
+  const QPointF second = chart->mapToPosition(points->points()[1], points);
+  const QPointF at = view->mapFromScene(chart->mapToScene(second)) + QPointF(2, -1);
+  QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view->viewport(), &move);
   EXPECT_EQ(Page()->HoverText(), "2026/03/01 21:30\n1 / 4 正解");
   EXPECT_EQ(Page()->PointText(4), "2026/03/03 8:10\n3 / 3 正解");
+  // Away from every point nothing new is shown.
+  const QPointF away = view->mapFromScene(chart->mapToScene(chart->plotArea().topLeft())) +
+                       QPointF(3, 3);
+  QMouseEvent elsewhere(QEvent::MouseMove, away, view->viewport()->mapToGlobal(away),
+                        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view->viewport(), &elsewhere);
+  EXPECT_EQ(Page()->HoverText(), "2026/03/01 21:30\n1 / 4 正解");
 
   // Choosing B shows B's two tests.
   MenuList()->setCurrentRow(1);
