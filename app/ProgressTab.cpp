@@ -160,6 +160,7 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
   StringGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
   StringGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
   StringGrid2->setMinimumHeight(90);
+  StringGrid2->verticalHeader()->setDefaultSectionSize(StringGrid2->fontMetrics().height() + 6);
 
   auto* side = new QVBoxLayout;
   side->addWidget(menuLabel);
@@ -169,7 +170,7 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
   auto* figures = new QVBoxLayout;
   figures->addWidget(ChartView1, 5);
   figures->addWidget(ChartView2, 5);
-  figures->addWidget(StringGrid2, 3);
+  figures->addWidget(StringGrid2, 2);
   auto* page = new QHBoxLayout(this);
   page->setContentsMargins(8, 8, 8, 8);
   page->addLayout(side, 0);
@@ -321,10 +322,12 @@ void TProgressTab::ShowAnswers() {
       marker->setLabelBrush(label);
     });
   }
+  FTimeAxis2->setLabelsVisible(true);
   if (!FProgress.Days.empty())
     SetTimeRange(FTimeAxis2, MsOf(FProgress.Days.front().Day + 0.5),
                  MsOf(FProgress.Days.back().Day + 0.5));
   ApplyFonts();
+  StringGrid2->verticalHeader()->setDefaultSectionSize(StringGrid2->fontMetrics().height() + 6);
 }
 
 void TProgressTab::ShowDays() {

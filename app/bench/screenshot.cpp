@@ -1,9 +1,9 @@
 // Takes the screenshots shown in the README: the real window on an X display, grabbed from the
 // screen. The test tab: the default menu chosen and a test at its third question. The progress
-// page ("progress"): four months of daily tests of the default menu, improving.
+// page ("progress"): three months of daily tests of the default menu, improving.
 //
 //   xvfb-run -a -s "-screen 0 1024x768x24" ./screenshot docs/test-tab.png
-//   xvfb-run -a -s "-screen 0 1024x768x24" ./screenshot docs/progress-page.png progress
+//   LC_ALL=ja_JP.UTF-8 TZ=Asia/Tokyo xvfb-run -a -s "-screen 0 1024x768x24" ./screenshot docs/progress-page.png progress
 
 #include <QApplication>
 #include <QDir>
@@ -24,7 +24,7 @@
 
 namespace {
 
-// About 120 days of practice: most days one to three tests of the default menu, some days
+// About three months of practice: most days three to five tests of the default menu, some days
 // none; the chance of naming a chord right grows from about 35 % to about 90 %, faster for some
 // chords than for others. A few tests of a second menu stand in between.
 void WriteProgressHistory(const QString& folder) {
@@ -33,11 +33,11 @@ void WriteProgressHistory(const QString& folder) {
   second->Title = Cp932FromUtf8("転回形の練習");
   second->QuestionCount = 20;
   TRecordManager records;
-  const TDateTime first = EncodeDateTime({2026, 8, 17, 0, 0, 0, 0});
+  const TDateTime first = EncodeDateTime({2026, 9, 14, 0, 0, 0, 0});
   const std::vector<std::int32_t> answerOf = menu->AnswersOfChords();
-  for (int day = 0; day < 122; ++day) {
-    if (RandomInt(7) == 0) continue;  // a day without practice
-    const int tests = 1 + RandomInt(3);
+  for (int day = 0; day < 92; ++day) {
+    if (RandomInt(8) == 0) continue;  // a day without practice
+    const int tests = 3 + RandomInt(3);
     for (int t = 0; t < tests; ++t) {
       const bool other = RandomInt(9) == 0;
       const TTrainingMenu& used = other ? *second : *menu;
@@ -46,12 +46,12 @@ void WriteProgressHistory(const QString& folder) {
       for (std::int32_t q = 0; q < record.ItemCount(); ++q) {
         const std::int32_t right = answerOf[static_cast<std::size_t>(record.ChordOf(q))];
         // Each answer has its own pace; all of them improve over the months.
-        const double learnt = std::min(1.0, day / (70.0 + 25.0 * right));
+        const double learnt = std::min(1.0, day / (50.0 + 12.0 * right));
         const int chance = static_cast<int>(35 + 57 * learnt);
         const bool ok = RandomInt(100) < chance;
         record.SetGivenAnswer(q, ok ? right : (right + 1 + RandomInt(5)) % 6);
       }
-      const TDateTime when = first + day + (18.0 + 1.5 * t + RandomInt(60) / 60.0) / 24.0;
+      const TDateTime when = first + day + (17.0 + 0.75 * t + RandomInt(30) / 60.0) / 24.0;
       records.Clock = [when] { return when; };
       records.Add(record);
     }
