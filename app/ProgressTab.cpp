@@ -147,7 +147,7 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
 
   ChartView2 = MakeChartView(this, "ChartView2", QStringLiteral("答えごとの正答率 (日ごと)"),
                              FTimeAxis2, FPercentAxis2);
-  ChartView2->chart()->legend()->setAlignment(Qt::AlignRight);
+  ChartView2->chart()->legend()->setAlignment(Qt::AlignTop);
 
   StringGrid2 = new QTableWidget(0, 4, this);
   StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
