@@ -292,6 +292,14 @@ void TProgressTab::ShowPoints() {
 void TProgressTab::ShowAnswers() {
   QChart* chart = ChartView2->chart();
   chart->removeAllSeries();
+  // A time axis left without series keeps no room for its labels once series come back; a
+  // fresh one is laid out like the first.
+  chart->removeAxis(FTimeAxis2);
+  delete FTimeAxis2;
+  FTimeAxis2 = new QDateTimeAxis;
+  FTimeAxis2->setFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
+  FTimeAxis2->setTickCount(6);
+  chart->addAxis(FTimeAxis2, Qt::AlignBottom);
   const std::size_t n = FProgress.Answers.Names.size();
   for (std::size_t a = 0; a < n; ++a) {
     auto* series = new QLineSeries;
@@ -322,7 +330,6 @@ void TProgressTab::ShowAnswers() {
       marker->setLabelBrush(label);
     });
   }
-  FTimeAxis2->setLabelsVisible(true);
   if (!FProgress.Days.empty())
     SetTimeRange(FTimeAxis2, MsOf(FProgress.Days.front().Day + 0.5),
                  MsOf(FProgress.Days.back().Day + 0.5));
