@@ -15,6 +15,7 @@
 #include "Controls.h"
 #include "FlowLayout.h"
 #include "PageControl.h"
+#include "ProgressTab.h"
 #include "Unit1.h"
 
 namespace {
@@ -113,7 +114,10 @@ void TForm1::FormCreate() {
   LoadMenus();
 
   FRecords = std::make_unique<TRecordManager>();
-  FRecords->OnChange = [this](TRecordManager&) { Guard([&] { RecordsChanged(); }); };
+  FRecords->OnChange = [this](TRecordManager&) {
+    Guard([&] { RecordsChanged(); });
+    Guard([&] { TabSheet7->HistoryChanged(*FRecords); });
+  };
   LoadRecords();
 
   FTrainer = std::make_unique<TTrainer>();
@@ -207,6 +211,11 @@ void TForm1::Timer4Timer() {
 }
 
 void TForm1::PageControl1Changing(bool& allowChange) { allowChange = !Timer1->Enabled(); }
+
+void TForm1::ApplyAuthorSwitch(bool on) {
+  for (QWidget* page : {TabSheet4, TabSheet5, TabSheet6})
+    PageControl1->setTabVisible(PageControl1->indexOf(page), on);
+}
 
 void TForm1::MenusChanged() {
   ListBox3->clear();

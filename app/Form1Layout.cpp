@@ -16,6 +16,7 @@
 #include "AnchorLayout.h"
 #include "FlowLayout.h"
 #include "PageControl.h"
+#include "ProgressTab.h"
 #include "Unit1.h"
 
 namespace {
@@ -110,6 +111,7 @@ void TForm1::BuildControls() {
   TabSheet4 = MakePage(PageControl1, "TabSheet4", QStringLiteral("メニューの作成"));
   TabSheet5 = MakePage(PageControl1, "TabSheet5", QStringLiteral("メニュー補助"));
   TabSheet6 = MakePage(PageControl1, "TabSheet6", QStringLiteral("メニュー補助2"));
+  TabSheet7 = TProgressTab::InsertInto(PageControl1, PageControl1->indexOf(TabSheet3) + 1, FReporter);
 
   constexpr int kLeft = TAnchorLayout::akLeft;
   constexpr int kTop = TAnchorLayout::akTop;
@@ -178,6 +180,8 @@ void TForm1::BuildControls() {
   Edit2 = MakeEdit(TabSheet4, "Edit2", QStringLiteral("Edit2"), QRect(209, 287, 89, 25));
   Memo3 = MakeMemo(TabSheet4, "Memo3", QRect(312, 25, 329, 113));
   Memo4 = MakeMemo(TabSheet4, "Memo4", QRect(312, 151, 329, 347));
+  Button14 = MakeButton(TabSheet4, "Button14", QStringLiteral("書き出し"), QRect(656, 25, 90, 25));
+  Button15 = MakeButton(TabSheet4, "Button15", QStringLiteral("読み込み"), QRect(656, 60, 90, 25));
 
   // "メニュー補助"
   Button2 = MakeButton(TabSheet5, "Button2", QStringLiteral("たんおん"), QRect(63, 32, 76, 25));
@@ -233,6 +237,8 @@ void TForm1::ConnectHandlers() {
   onClick(Button12, &TForm1::Button12Click);
   onClick(Button4, &TForm1::Button4Click);
   onClick(Button5, &TForm1::Button5Click);
+  onClick(Button14, &TForm1::Button14Click);
+  onClick(Button15, &TForm1::Button15Click);
   onClick(Button2, &TForm1::Button2Click);
   onClick(Button9, &TForm1::Button9Click);
   onClick(Button10, &TForm1::Button10Click);

@@ -1,11 +1,13 @@
 // Menu editor tab: showing, adding and deleting menus.
 
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <vector>
 
+#include "FileDialogs.h"
 #include "Unit1.h"
 
 namespace {
@@ -53,4 +55,33 @@ void TForm1::Button4Click() {
 void TForm1::Button5Click() {
   const int s = SelectedIndex(ListBox4);
   if (s >= 0) FMenus->Delete(s);
+}
+
+namespace {
+const QStringList kMenuFileFilters = {QStringLiteral("メニューファイル (*.menus)"),
+                                      QStringLiteral("すべてのファイル (*)")};
+}  // namespace
+
+void TForm1::Button14Click() {
+  // The selected menu, or the whole library when none is selected.
+  std::vector<const TTrainingMenu*> menus;
+  const int s = SelectedIndex(ListBox4);
+  if (s >= 0) {
+    menus.push_back(&FMenus->Items(s));
+  } else {
+    for (std::int32_t i = 0; i < FMenus->Count(); ++i) menus.push_back(&FMenus->Items(i));
+  }
+  const QString caption = s >= 0 ? QStringLiteral("「%1」を書き出し").arg(ListBox4->item(s)->text())
+                                 : QStringLiteral("すべてのメニューを書き出し");
+  const QString path =
+      AskSaveFileName(this, caption, kMenuFileFilters, QStringLiteral("menus"));
+  if (path.isEmpty()) return;
+  ExportMenus(QFile::encodeName(path).toStdString(), menus);
+}
+
+void TForm1::Button15Click() {
+  const QString path =
+      AskOpenFileName(this, QStringLiteral("メニューを読み込み"), kMenuFileFilters);
+  if (path.isEmpty()) return;
+  ImportMenus(QFile::encodeName(path).toStdString(), *FMenus);
 }

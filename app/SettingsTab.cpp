@@ -17,6 +17,7 @@ const std::string kDeviceKey = "dev";
 const std::string kCheatKey = "canning";
 const std::string kVolumeKey = "vol";
 constexpr int kFullVolume = 100;  // percent; also what a file without "vol" means
+const std::string kAuthorKey = "author";  // read only: 1 shows the authoring pages
 constexpr int kProgramChangeWaitMs = 100;  // lets the sender thread send the program change
 }  // namespace
 
@@ -39,6 +40,7 @@ void TForm1::ReadSettings() {
       TryStrToInt(ini.ReadString(kSection, kVolumeKey, std::to_string(kFullVolume)));
   VolumeBar->setValue(std::clamp<std::int32_t>(volume.value_or(kFullVolume), 0, kFullVolume));
   VolumeBarChange();  // also when the value stayed: the label and the device hear of it
+  ApplyAuthorSwitch(TryStrToInt(ini.ReadString(kSection, kAuthorKey, "")) == 1);
 }
 
 void TForm1::WriteSettings() {

@@ -32,6 +32,7 @@ class QStatusBar;
 class QWidget;
 class TFlowPanel;
 class TPageControl;
+class TProgressTab;
 
 // Shows the text of a failure to the learner (a message box in the program, a list in tests).
 using TErrorReporter = std::function<void(const QString&)>;
@@ -98,6 +99,8 @@ class TForm1 : public QMainWindow {
  private:
   void Timer4Timer();
   void PageControl1Changing(bool& allowChange);
+  // The teacher's switch: shows (true) or hides the three authoring pages.
+  void ApplyAuthorSwitch(bool on);
   void MenusChanged();
 
   // Settings tab (SettingsTab.cpp).
@@ -139,6 +142,8 @@ class TForm1 : public QMainWindow {
   void Timer3Timer();
   void Button4Click();
   void Button5Click();
+  void Button14Click();
+  void Button15Click();
 
   // Chord list tabs (ChordListTabs.cpp). Button7Click serves Button7 and Button8.
   void Button2Click();
@@ -187,6 +192,8 @@ class TForm1 : public QMainWindow {
   QLineEdit* Edit2 = nullptr;
   QPlainTextEdit* Memo3 = nullptr;
   QPlainTextEdit* Memo4 = nullptr;
+  QPushButton* Button14 = nullptr;  // "書き出し": writes menus to a menu file
+  QPushButton* Button15 = nullptr;  // "読み込み": adds the menus of a menu file to the library
   // TabSheet5 "メニュー補助"
   QPushButton* Button2 = nullptr;
   QPushButton* Button7 = nullptr;
@@ -201,6 +208,8 @@ class TForm1 : public QMainWindow {
   QLineEdit* Edit4 = nullptr;
   QLineEdit* Edit5 = nullptr;
   QPlainTextEdit* Memo6 = nullptr;
+  // TabSheet7 "推移": the learner's progress over time, after "成績"
+  TProgressTab* TabSheet7 = nullptr;
   // Timers
   TTimer* Timer1 = nullptr;
   TTimer* Timer2 = nullptr;

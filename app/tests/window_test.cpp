@@ -111,17 +111,17 @@ TEST_F(WindowTest, FirstStartWithoutFiles) {
   EXPECT_TRUE(Label("Label3")->isVisible());
   EXPECT_TRUE(Find<QCheckBox>("CheckBox1")->isChecked());
 
-  // Exactly three tabs, the test page in front.
+  // Exactly four tabs (the three of the description and "推移"), the test page in front.
   QTabWidget* pages = Pages();
-  ASSERT_EQ(pages->count(), 6);
+  ASSERT_EQ(pages->count(), 7);
   QStringList visible;
   for (int i = 0; i < pages->count(); ++i)
     if (pages->isTabVisible(i)) visible << pages->tabText(i);
-  EXPECT_EQ(visible, QStringList({"設定", "テスト", "成績"}));
+  EXPECT_EQ(visible, QStringList({"設定", "テスト", "成績", "推移"}));
   EXPECT_EQ(pages->currentWidget()->objectName(), "TabSheet2");
-  EXPECT_EQ(pages->tabText(3), "メニューの作成");
-  EXPECT_EQ(pages->tabText(4), "メニュー補助");
-  EXPECT_EQ(pages->tabText(5), "メニュー補助2");
+  EXPECT_EQ(pages->tabText(pages->indexOf(Find<QWidget>("TabSheet4"))), "メニューの作成");
+  EXPECT_EQ(pages->tabText(pages->indexOf(Find<QWidget>("TabSheet5"))), "メニュー補助");
+  EXPECT_EQ(pages->tabText(pages->indexOf(Find<QWidget>("TabSheet6"))), "メニュー補助2");
 
   // Nothing was opened, so nothing went out.
   EXPECT_TRUE(Midi->Opens().empty());

@@ -1,0 +1,413 @@
+#include "ProgressTab.h"
+
+#include <QBoxLayout>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QCursor>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QEvent>
+#include <QFile>
+#include <QGraphicsLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolTip>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+#include "FileDialogs.h"
+
+namespace {
+
+constexpr qint64 kDayMs = 24 * 60 * 60 * 1000;
+constexpr qsizetype kMostDayPoints = 60;
+const QString kPerTestFilter = QStringLiteral("テストごと (*.csv)");
+const QString kPerQuestionFilter = QStringLiteral("問題ごと (*.csv)");
+
+QString FromCp932(const std::string& text) {
+  return QString::fromStdString(Utf8FromCp932(text));
+}
+
+QDate DateOfDay(std::int32_t day) { return QDate(1899, 12, 30).addDays(day); }
+
+QString ShortDate(std::int32_t day) {
+  return QLocale::system().toString(DateOfDay(day), QLocale::ShortFormat);
+}
+
+QString PercentText(std::int32_t correct, std::int32_t asked) {
+  const std::optional<double> percent = Percent(correct, asked);
+  if (!percent) return QStringLiteral("-");
+  return QLocale::system().toString(*percent, 'f', 1) + u'%';
+}
+
+QChartView* MakeChartView(QWidget* parent, const char* name, const QString& title,
+                          QDateTimeAxis*& timeAxis, QValueAxis*& percentAxis) {
+  auto* chart = new QChart;
+  chart->setTitle(title);
+  chart->setMargins(QMargins(4, 2, 4, 2));
+  chart->layout()->setContentsMargins(0, 0, 0, 0);
+  chart->setBackgroundRoundness(0);
+  timeAxis = new QDateTimeAxis;
+  timeAxis->setFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
+  timeAxis->setTickCount(6);
+  percentAxis = new QValueAxis;
+  percentAxis->setRange(0, 100);
+  percentAxis->setTickCount(6);
+  percentAxis->setLabelFormat(QStringLiteral("%.0f%%"));
+  percentAxis->setTitleText(QStringLiteral("正答率"));
+  chart->addAxis(timeAxis, Qt::AlignBottom);
+  chart->addAxis(percentAxis, Qt::AlignLeft);
+  auto* view = new QChartView(chart, parent);
+  view->setObjectName(QString::fromLatin1(name));
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setMinimumHeight(150);
+  return view;
+}
+
+QImage PointMarker(const QColor& color, int size) {
+  QImage image(size * 4, size * 4, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(color.darker(130), 2));
+  painter.setBrush(color);
+  painter.drawEllipse(QRectF(1, 1, image.width() - 2, image.height() - 2));
+  return image;
+}
+
+// The time axis spans the days shown, with a little room on either side.
+void SetTimeRange(QDateTimeAxis* axis, qint64 first, qint64 last) {
+  const qint64 room = std::max<qint64>((last - first) / 40, kDayMs / 2);
+  axis->setRange(QDateTime::fromMSecsSinceEpoch(first - room),
+                 QDateTime::fromMSecsSinceEpoch(last + room));
+}
+
+}  // namespace
+
+template <typename F>
+void TProgressTab::Guard(F&& fn) noexcept {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    if (FReporter) FReporter(QString::fromUtf8(e.what()));
+  } catch (...) {
+    if (FReporter) FReporter(QStringLiteral("予期しないエラーが発生しました"));
+  }
+}
+
+TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
+    : QWidget(parent), FReporter(std::move(reporter)) {
+  setObjectName(QStringLiteral("TabSheet7"));
+
+  auto* menuLabel = new QLabel(QStringLiteral("メニュー"), this);
+  ListBox5 = new QListWidget(this);
+  ListBox5->setObjectName(QStringLiteral("ListBox5"));
+  ListBox5->setSelectionMode(QAbstractItemView::SingleSelection);
+  ListBox5->setAccessibleName(QStringLiteral("メニュー"));
+  ListBox5->setUniformItemSizes(true);
+  menuLabel->setBuddy(ListBox5);
+  Button13 = new QPushButton(QStringLiteral("CSVで保存"), this);
+  Button13->setObjectName(QStringLiteral("Button13"));
+  Button13->setAutoDefault(false);
+  CheckBox2 = new QCheckBox(QStringLiteral("選んだメニューだけ"), this);
+  CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+
+  ChartView1 = MakeChartView(this, "ChartView1", QStringLiteral("テストごとの正答率"),
+                             FTimeAxis1, FPercentAxis1);
+  FPoints = new QScatterSeries;
+  FPoints->setName(QStringLiteral("テスト"));
+  FPoints->setMarkerSize(7);
+  // A marker image is painted at every point in one go; without it the chart makes a graphics
+  // item per point, which takes far too long for a few thousand tests.
+  FPoints->setLightMarker(PointMarker(QColor(70, 130, 200), 7));
+  FAverage = new QLineSeries;
+  FAverage->setName(QStringLiteral("直近5回の平均"));
+  FAverage->setPen(QPen(QColor(220, 90, 40), 2));
+  for (QXYSeries* series : {static_cast<QXYSeries*>(FPoints), static_cast<QXYSeries*>(FAverage)}) {
+    ChartView1->chart()->addSeries(series);
+    series->attachAxis(FTimeAxis1);
+    series->attachAxis(FPercentAxis1);
+  }
+  ChartView1->chart()->legend()->setAlignment(Qt::AlignTop);
+  ChartView1->viewport()->setMouseTracking(true);
+  ChartView1->viewport()->installEventFilter(this);
+
+  ChartView2 = MakeChartView(this, "ChartView2", QStringLiteral("答えごとの正答率 (日ごと)"),
+                             FTimeAxis2, FPercentAxis2);
+  ChartView2->chart()->legend()->setAlignment(Qt::AlignTop);
+
+  StringGrid2 = new QTableWidget(0, 4, this);
+  StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
+  StringGrid2->setAccessibleName(QStringLiteral("日ごとの成績"));
+  StringGrid2->setHorizontalHeaderLabels(
+      {QStringLiteral("日付"), QStringLiteral("テスト数"), QStringLiteral("問題数"),
+       QStringLiteral("正答率")});
+  StringGrid2->verticalHeader()->hide();
+  StringGrid2->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  StringGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  StringGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
+  StringGrid2->setMinimumHeight(90);
+  StringGrid2->verticalHeader()->setDefaultSectionSize(StringGrid2->fontMetrics().height() + 6);
+
+  auto* side = new QVBoxLayout;
+  side->addWidget(menuLabel);
+  side->addWidget(ListBox5, 1);
+  side->addWidget(CheckBox2);
+  side->addWidget(Button13);
+  auto* figures = new QVBoxLayout;
+  figures->addWidget(ChartView1, 5);
+  figures->addWidget(ChartView2, 5);
+  figures->addWidget(StringGrid2, 2);
+  auto* page = new QHBoxLayout(this);
+  page->setContentsMargins(8, 8, 8, 8);
+  page->addLayout(side, 0);
+  page->addLayout(figures, 1);
+  ListBox5->setFixedWidth(170);
+
+  connect(ListBox5, &QListWidget::currentRowChanged, this,
+          [this](int row) { Guard([&] { ShowMenu(row); }); });
+  connect(Button13, &QPushButton::clicked, this, [this] { Guard([&] { Button13Click(); }); });
+  ApplyFonts();
+}
+
+TProgressTab* TProgressTab::InsertInto(QTabWidget* pages, int index, TReporter reporter) {
+  auto* page = new TProgressTab(std::move(reporter));
+  pages->insertTab(index, page, QStringLiteral("推移"));
+  return page;
+}
+
+void TProgressTab::HistoryChanged(const TRecordManager& records) {
+  FRecords = &records;
+  FStale = true;
+  if (isVisible()) Refresh();
+}
+
+void TProgressTab::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (FStale) Guard([&] { Refresh(); });
+}
+
+void TProgressTab::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange) ApplyFonts();
+}
+
+void TProgressTab::ApplyFonts() {
+  // The charts draw their texts themselves; they take the page's font (the window's Japanese
+  // font) instead of their theme's.
+  QFont small = font();
+  QFont title = font();
+  title.setBold(true);
+  for (QChartView* view : {ChartView1, ChartView2}) {
+    QChart* chart = view->chart();
+    chart->setTitleFont(title);
+    chart->legend()->setFont(small);
+    for (QAbstractAxis* axis : chart->axes()) {
+      axis->setLabelsFont(small);
+      axis->setTitleFont(small);
+    }
+  }
+}
+
+void TProgressTab::Refresh() {
+  FStale = false;
+  if (FRecords == nullptr) return;
+  FGroups = GroupMenus(MenuNumbers(*FRecords));
+  int chosen = FGroups.empty() ? -1 : 0;
+  for (std::size_t g = 0; g < FGroups.size(); ++g) {
+    const std::vector<std::int32_t>& entries = FGroups[g].Entries;
+    if (std::binary_search(entries.begin(), entries.end(), FChosenEntry))
+      chosen = static_cast<int>(g);
+  }
+  QStringList lines;
+  for (const TProgressMenu& group : FGroups) {
+    const TTrainingMenu* menu = FRecords->Items(group.Entries.back()).Menu();
+    const QString title = menu ? FromCp932(OneLine(menu->Title)) : QString();
+    lines << QStringLiteral("%1: %2 (%3回)").arg(group.Number).arg(title).arg(group.Entries.size());
+  }
+  {
+    const QSignalBlocker quiet(ListBox5);
+    ListBox5->clear();
+    ListBox5->addItems(lines);
+    if (chosen >= 0) ListBox5->setCurrentRow(chosen);
+  }
+  ShowMenu(chosen);
+}
+
+void TProgressTab::ShowMenu(int row) {
+  if (FRecords == nullptr) return;
+  if (row >= 0 && row < static_cast<int>(FGroups.size())) {
+    FChosenEntry = FGroups[static_cast<std::size_t>(row)].Entries.back();
+    FProgress = BuildProgress(*FRecords, FGroups[static_cast<std::size_t>(row)].Entries);
+  } else {
+    FProgress = TProgress{};
+  }
+  ShowPoints();
+  ShowAnswers();
+  ShowDays();
+}
+
+qint64 TProgressTab::MsOf(TDateTime time) {
+  // Local midnight of each day is looked up once: the points of one day share it.
+  const std::int32_t day = DayOf(time);
+  auto found = std::lower_bound(FMidnights.begin(), FMidnights.end(), day,
+                                [](const auto& entry, std::int32_t d) { return entry.first < d; });
+  if (found == FMidnights.end() || found->first != day)
+    found = FMidnights.insert(
+        found, {day, QDateTime(DateOfDay(day), QTime(0, 0)).toMSecsSinceEpoch()});
+  return found->second + std::llround((time - day) * kDayMs);
+}
+
+void TProgressTab::ShowPoints() {
+  QList<QPointF> points, average;
+  points.reserve(static_cast<qsizetype>(FProgress.Points.size()));
+  average.reserve(points.capacity());
+  for (const TProgressPoint& p : FProgress.Points) {
+    const auto x = static_cast<qreal>(MsOf(p.Time));
+    points.append(QPointF(x, p.Accuracy));
+    average.append(QPointF(x, p.Average));
+  }
+  FPoints->replace(points);
+  FAverage->replace(average);
+  if (!points.isEmpty()) {
+    const auto [first, last] = std::minmax_element(
+        points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    SetTimeRange(FTimeAxis1, static_cast<qint64>(first->x()), static_cast<qint64>(last->x()));
+  }
+}
+
+void TProgressTab::ShowAnswers() {
+  QChart* chart = ChartView2->chart();
+  chart->removeAllSeries();
+  // A time axis left without series keeps no room for its labels once series come back; a
+  // fresh one is laid out like the first.
+  chart->removeAxis(FTimeAxis2);
+  delete FTimeAxis2;
+  FTimeAxis2 = new QDateTimeAxis;
+  FTimeAxis2->setFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
+  FTimeAxis2->setTickCount(6);
+  chart->addAxis(FTimeAxis2, Qt::AlignBottom);
+  const std::size_t n = FProgress.Answers.Names.size();
+  for (std::size_t a = 0; a < n; ++a) {
+    auto* series = new QLineSeries;
+    series->setName(FromCp932(FProgress.Answers.Names[a]));
+    QList<QPointF> points;
+    for (const TProgressDay& day : FProgress.Days) {
+      const std::optional<double> percent = Percent(day.CorrectOf[a], day.AskedOf[a]);
+      if (!percent) continue;  // not asked that day: no point, the line goes on to the next
+      points.append(QPointF(static_cast<qreal>(MsOf(day.Day + 0.5)), *percent));
+    }
+    // Points mark the days while they are few; over months they would only blur the lines.
+    series->setPointsVisible(points.size() <= kMostDayPoints);
+    series->replace(points);
+    chart->addSeries(series);
+    series->attachAxis(FTimeAxis2);
+    series->attachAxis(FPercentAxis2);
+  }
+  // A click on an answer's legend entry hides or shows its line; the entry stays, paler.
+  for (QLegendMarker* marker : chart->legend()->markers()) {
+    connect(marker, &QLegendMarker::clicked, this, [marker] {
+      QAbstractSeries* series = marker->series();
+      series->setVisible(!series->isVisible());
+      marker->setVisible(true);
+      QBrush label = marker->labelBrush();
+      QColor color = label.color();
+      color.setAlphaF(series->isVisible() ? 1.0 : 0.4);
+      label.setColor(color);
+      marker->setLabelBrush(label);
+    });
+  }
+  if (!FProgress.Days.empty())
+    SetTimeRange(FTimeAxis2, MsOf(FProgress.Days.front().Day + 0.5),
+                 MsOf(FProgress.Days.back().Day + 0.5));
+  ApplyFonts();
+  StringGrid2->verticalHeader()->setDefaultSectionSize(StringGrid2->fontMetrics().height() + 6);
+}
+
+void TProgressTab::ShowDays() {
+  // The newest day on top.
+  const auto rows = static_cast<int>(FProgress.Days.size());
+  StringGrid2->setRowCount(rows);
+  for (int r = 0; r < rows; ++r) {
+    const TProgressDay& day = FProgress.Days[static_cast<std::size_t>(rows - 1 - r)];
+    const QString cells[] = {ShortDate(day.Day), QString::number(day.Tests),
+                             QString::number(day.Asked), PercentText(day.Correct, day.Asked)};
+    for (int c = 0; c < 4; ++c) {
+      auto* item = new QTableWidgetItem(cells[c]);
+      item->setTextAlignment(c == 0 ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter));
+      StringGrid2->setItem(r, c, item);
+    }
+  }
+}
+
+QString TProgressTab::PointText(int index) const {
+  if (index < 0 || index >= static_cast<int>(FProgress.Points.size())) return {};
+  const TProgressPoint& p = FProgress.Points[static_cast<std::size_t>(index)];
+  const TDateTimeParts parts = DecodeDateTime(p.Time);
+  const QLocale locale = QLocale::system();
+  return locale.toString(QDate(parts.Year, parts.Month, parts.Day), QLocale::ShortFormat) +
+         u' ' + locale.toString(QTime(parts.Hour, parts.Minute, parts.Second), QLocale::ShortFormat) +
+         u'\n' + QStringLiteral("%1 / %2 正解").arg(p.Correct).arg(p.Asked);
+}
+
+bool TProgressTab::eventFilter(QObject* watched, QEvent* event) {
+  if (ChartView1 && watched == ChartView1->viewport() && event->type() == QEvent::MouseMove)
+    Guard([&] { HoverAt(static_cast<QMouseEvent*>(event)->position().toPoint()); });
+  return QWidget::eventFilter(watched, event);
+}
+
+void TProgressTab::HoverAt(const QPoint& pos) {
+  constexpr qreal kReach = 6;  // pixels from a point's centre that still count as on it
+  QChart* chart = ChartView1->chart();
+  const QPointF at = chart->mapFromScene(ChartView1->mapToScene(pos));
+  const QList<QPointF> points = FPoints->points();
+  int nearest = -1;
+  qreal best = kReach * kReach;
+  for (qsizetype i = 0; i < points.size(); ++i) {
+    const QPointF d = chart->mapToPosition(points[i], FPoints) - at;
+    const qreal distance = d.x() * d.x() + d.y() * d.y();
+    if (distance <= best) {
+      best = distance;
+      nearest = static_cast<int>(i);
+    }
+  }
+  if (nearest < 0) {
+    QToolTip::hideText();
+    return;
+  }
+  FHoverText = PointText(nearest);
+  QToolTip::showText(ChartView1->viewport()->mapToGlobal(pos), FHoverText, ChartView1);
+}
+
+void TProgressTab::Button13Click() {
+  if (FRecords == nullptr) return;
+  std::vector<std::int32_t> entries;
+  const int row = ListBox5->currentRow();
+  if (CheckBox2->isChecked() && row >= 0 && row < static_cast<int>(FGroups.size())) {
+    entries = FGroups[static_cast<std::size_t>(row)].Entries;
+  } else {
+    entries.resize(static_cast<std::size_t>(FRecords->Count()));
+    for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = static_cast<std::int32_t>(i);
+  }
+  QString filter;
+  const QString path = AskSaveFileName(this, QStringLiteral("CSVで保存"),
+                                       {kPerTestFilter, kPerQuestionFilter}, QStringLiteral("csv"),
+                                       &filter);
+  if (path.isEmpty()) return;
+  const THistoryCsvLayout layout =
+      filter == kPerQuestionFilter ? THistoryCsvLayout::PerQuestion : THistoryCsvLayout::PerTest;
+  SaveTextFile(QFile::encodeName(path).toStdString(), HistoryCsv(*FRecords, entries, layout));
+}

@@ -1,0 +1,249 @@
+// The progress page on the real window: its menu list, the points and moving average of the
+// per-test chart, the per-answer lines per day, the per-day table, hover texts, the page lock
+// during a test, the refresh after a test and the CSV file written through the save dialog.
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QScatterSeries>
+#include <QTabBar>
+#include <QTableWidget>
+#include <cmath>
+
+#include "../../training/tests/HistoryBuilder.h"
+#include "FileDialogAnswer.h"
+#include "FormFixture.h"
+#include "ProgressTab.h"
+
+namespace {
+
+// Dates and times are read in Japanese, in Japan's time zone.
+const bool kLocalePinned = [] {
+  setenv("LC_ALL", "ja_JP.UTF-8", 1);
+  setenv("TZ", "Asia/Tokyo", 1);
+  return true;
+}();
+
+qreal Ms(int year, int month, int day, int hour, int minute) {
+  return static_cast<qreal>(
+      QDateTime(QDate(year, month, day), QTime(hour, minute)).toMSecsSinceEpoch());
+}
+
+// Menu A (three answers, ドミソ4 twice) and menu B; entries A A A B A A B A over five days of
+// March 2026; A's accuracies are 50, 25, 100, 75, 100 and 50 %.
+class ProgressTabTest : public TFormFixture {
+ protected:
+  std::unique_ptr<TTrainingMenu> A = MakeMenu(
+      "A", 4,
+      {{{60, 64, 67}, "ドミソ4"}, {{59, 62, 67}, "シレソ3"}, {{64, 67, 72}, "ドミソ4"},
+       {{57, 60, 65}, "ラドファ3"}});
+  std::unique_ptr<TTrainingMenu> B =
+      MakeMenu("B", 2, {{{60, 64, 67}, "ドミソ4"}, {{59, 62, 67}, "シレソ3"}});
+
+  void Start() {
+    ASSERT_TRUE(kLocalePinned);
+    TRecordManager records;
+    AddTest(records, *A, At(2026, 3, 1, 9, 0), {0, 1, 2, 3}, {0, 0, 0, 0});
+    AddTest(records, *A, At(2026, 3, 1, 21, 30), {0, 1, 3, 3}, {1, 1, 1, 1});
+    AddTest(records, *A, At(2026, 3, 2, 10, 0), {0, 1, 2, 3}, {0, 1, 0, 2});
+    AddTest(records, *B, At(2026, 3, 2, 11, 0), {0, 1}, {0, 0});
+    AddTest(records, *A, At(2026, 3, 3, 8, 0), {1, 1, 3, 0}, {1, 0, 2, 0});
+    AddTest(records, *A, At(2026, 3, 3, 8, 10), {0, 0, 0, 0}, {0, 0, 0, -1});
+    AddTest(records, *B, At(2026, 3, 4, 7, 0), {1, 1}, {1, 1});
+    AddTest(records, *A, At(2026, 3, 5, 12, 0), {3, 3, 3, 3}, {2, 2, 0, 0});
+    records.SaveToFile(PathOf("records.dat").toStdString());
+    // The library holds only B, so the test tab starts on it.
+    TMenuManager menus;
+    menus.Add(B->Clone());
+    menus.SaveToFile(PathOf("menus.dat").toStdString());
+    TFormFixture::Start();
+  }
+
+  QTabWidget* Pages() const { return Find<QTabWidget>("PageControl1"); }
+  TProgressTab* Page() const { return Find<TProgressTab>("TabSheet7"); }
+  void ShowProgress() {
+    Pages()->setCurrentWidget(Page());
+    QCoreApplication::processEvents();
+  }
+  QListWidget* MenuList() const { return List("ListBox5"); }
+  QStringList MenuLines() const {
+    QStringList lines;
+    for (int i = 0; i < MenuList()->count(); ++i) lines << MenuList()->item(i)->text();
+    return lines;
+  }
+  QChart* Chart(const char* name) const { return Find<QChartView>(name)->chart(); }
+  template <class T>
+  T* Series(QChart* chart, const QString& name) const {
+    for (QAbstractSeries* series : chart->series())
+      if (series->name() == name) return qobject_cast<T*>(series);
+    ADD_FAILURE() << "no series " << name.toStdString();
+    return nullptr;
+  }
+  QList<QStringList> Table() const {
+    auto* table = Find<QTableWidget>("StringGrid2");
+    QList<QStringList> rows;
+    for (int r = 0; r < table->rowCount(); ++r) {
+      QStringList row;
+      for (int c = 0; c < table->columnCount(); ++c) row << table->item(r, c)->text();
+      rows << row;
+    }
+    return rows;
+  }
+  static void ExpectPoints(const QList<QPointF>& actual, const QList<QPointF>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (qsizetype i = 0; i < actual.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(actual[i].x(), expected[i].x());
+      EXPECT_NEAR(actual[i].y(), expected[i].y(), 1e-9);
+    }
+  }
+};
+
+TEST_F(ProgressTabTest, IsTheFourthVisiblePageAfterTheResults) {
+  Start();
+  QStringList visible;
+  for (int i = 0; i < Pages()->count(); ++i)
+    if (Pages()->isTabVisible(i)) visible << Pages()->tabText(i);
+  EXPECT_EQ(visible, QStringList({"設定", "テスト", "成績", "推移"}));
+  EXPECT_EQ(Pages()->indexOf(Page()), Pages()->indexOf(Find<QWidget>("TabSheet3")) + 1);
+  EXPECT_EQ(Button("Button13")->text(), "CSVで保存");
+}
+
+TEST_F(ProgressTabTest, MenuListPointsAndMovingAverage) {
+  Start();
+  ShowProgress();
+  EXPECT_EQ(MenuLines(), QStringList({"1: A (6回)", "2: B (2回)"}));
+  EXPECT_EQ(MenuList()->currentRow(), 0);
+
+  QChart* chart = Chart("ChartView1");
+  auto* points = Series<QScatterSeries>(chart, "テスト");
+  auto* average = Series<QLineSeries>(chart, "直近5回の平均");
+  ASSERT_TRUE(points && average);
+  const qreal t[] = {Ms(2026, 3, 1, 9, 0), Ms(2026, 3, 1, 21, 30), Ms(2026, 3, 2, 10, 0),
+                     Ms(2026, 3, 3, 8, 0), Ms(2026, 3, 3, 8, 10),  Ms(2026, 3, 5, 12, 0)};
+  ExpectPoints(points->points(), {{t[0], 50}, {t[1], 25}, {t[2], 100},
+                                  {t[3], 75}, {t[4], 100}, {t[5], 50}});
+  ExpectPoints(average->points(), {{t[0], 50}, {t[1], 37.5}, {t[2], 175.0 / 3},
+                                   {t[3], 62.5}, {t[4], 70}, {t[5], 70}});
+
+  // The hover text of a point: its date, time and "n / m 正解".
+  auto* view = Find<QChartView>("ChartView1");
+  const QPointF second = chart->mapToPosition(points->points()[1], points);
+  const QPointF at = view->mapFromScene(chart->mapToScene(second)) + QPointF(2, -1);
+  QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view->viewport(), &move);
+  EXPECT_EQ(Page()->HoverText(), "2026/03/01 21:30\n1 / 4 正解");
+  EXPECT_EQ(Page()->PointText(4), "2026/03/03 8:10\n3 / 3 正解");
+  // Away from every point nothing new is shown.
+  const QPointF away = view->mapFromScene(chart->mapToScene(chart->plotArea().topLeft())) +
+                       QPointF(3, 3);
+  QMouseEvent elsewhere(QEvent::MouseMove, away, view->viewport()->mapToGlobal(away),
+                        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view->viewport(), &elsewhere);
+  EXPECT_EQ(Page()->HoverText(), "2026/03/01 21:30\n1 / 4 正解");
+
+  // Choosing B shows B's two tests.
+  MenuList()->setCurrentRow(1);
+  ExpectPoints(points->points(), {{Ms(2026, 3, 2, 11, 0), 50}, {Ms(2026, 3, 4, 7, 0), 100}});
+  ExpectPoints(average->points(), {{Ms(2026, 3, 2, 11, 0), 50}, {Ms(2026, 3, 4, 7, 0), 75}});
+}
+
+TEST_F(ProgressTabTest, AnswerLinesPerDayToggledByTheLegend) {
+  Start();
+  ShowProgress();
+  QChart* chart = Chart("ChartView2");
+  ASSERT_EQ(chart->series().size(), 3);
+  auto noon = [](int day) { return Ms(2026, 3, day, 12, 0); };
+  auto* domiso = Series<QLineSeries>(chart, "ドミソ4");
+  auto* shireso = Series<QLineSeries>(chart, "シレソ3");
+  auto* radofa = Series<QLineSeries>(chart, "ラドファ3");
+  ASSERT_TRUE(domiso && shireso && radofa);
+  // Day 1: ドミソ4 2 of 3, シレソ3 1 of 2, ラドファ3 0 of 3; day 2: all right; day 3: 4 of 4,
+  // 1 of 2, 1 of 1; day 5 asked only ラドファ3, 2 of 4.
+  ExpectPoints(domiso->points(), {{noon(1), 200.0 / 3}, {noon(2), 100}, {noon(3), 100}});
+  ExpectPoints(shireso->points(), {{noon(1), 50}, {noon(2), 100}, {noon(3), 50}});
+  ExpectPoints(radofa->points(), {{noon(1), 0}, {noon(2), 100}, {noon(3), 100}, {noon(5), 50}});
+
+  const QList<QLegendMarker*> markers = chart->legend()->markers(shireso);
+  ASSERT_EQ(markers.size(), 1);
+  emit markers.front()->clicked();
+  EXPECT_FALSE(shireso->isVisible());
+  EXPECT_TRUE(domiso->isVisible());
+  EXPECT_TRUE(markers.front()->isVisible());  // the entry stays, to bring the line back
+  emit markers.front()->clicked();
+  EXPECT_TRUE(shireso->isVisible());
+}
+
+TEST_F(ProgressTabTest, TablePerDayNewestFirst) {
+  Start();
+  ShowProgress();
+  EXPECT_EQ(Table(), (QList<QStringList>{{"2026/03/05", "1", "4", "50.0%"},
+                                         {"2026/03/03", "2", "7", "85.7%"},
+                                         {"2026/03/02", "1", "4", "100.0%"},
+                                         {"2026/03/01", "2", "8", "37.5%"}}));
+  MenuList()->setCurrentRow(1);
+  EXPECT_EQ(Table(), (QList<QStringList>{{"2026/03/04", "1", "2", "100.0%"},
+                                         {"2026/03/02", "1", "2", "50.0%"}}));
+}
+
+TEST_F(ProgressTabTest, LockedDuringATestAndRefreshedAfterIt) {
+  Start();
+  ShowProgress();
+  auto* bar = Pages()->findChild<QTabBar*>();
+  ASSERT_NE(bar, nullptr);
+  const int progressTab = Pages()->indexOf(Page());
+  Pages()->setCurrentWidget(Find<QWidget>("TabSheet2"));
+  QCoreApplication::processEvents();
+
+  // A test of B, the library's only menu: the page cannot be reached while it runs.
+  ClickLine(List("ListBox3"), 0);
+  Clock.Advance(0);
+  Click(Button("Button3"));
+  Clock.Advance(2000);
+  ASSERT_TRUE(Timer("Timer1")->Enabled());
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(progressTab).center());
+  EXPECT_EQ(Pages()->currentWidget()->objectName(), "TabSheet2");
+  Click(AnswerButtons().at(0));
+  Clock.Advance(0);
+  Click(AnswerButtons().at(1));
+  Clock.Advance(0);
+  ASSERT_EQ(Form->Records().Count(), 9);
+
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(progressTab).center());
+  ASSERT_EQ(Pages()->currentWidget(), Page());
+  // B is now the newest menu; A, chosen before, stays chosen.
+  EXPECT_EQ(MenuLines(), QStringList({"1: B (3回)", "2: A (6回)"}));
+  EXPECT_EQ(MenuList()->currentRow(), 1);
+  MenuList()->setCurrentRow(0);
+  EXPECT_EQ(Series<QScatterSeries>(Chart("ChartView1"), "テスト")->count(), 3);
+}
+
+TEST_F(ProgressTabTest, SavesTheHistoryAsCsvThroughTheDialog) {
+  Start();
+  ShowProgress();
+  const QString perQuestion = PathOf("questions.csv");
+  AnswerFileDialog(perQuestion, "問題ごと (*.csv)");
+  Click(Button("Button13"));
+  const QByteArray whole = ReadFile("questions.csv");
+  ASSERT_TRUE(whole.startsWith("\xEF\xBB\xBF" "テスト,日時,メニュー,問題番号,出題,回答,正誤\r\n"));
+  EXPECT_EQ(whole.count("\r\n"), 1 + 6 * 4 + 2 * 2);  // header, then every question
+  EXPECT_TRUE(whole.contains("\r\n8,2026-03-05T12:00:00,A,4,ラドファ3,ドミソ4,不正解\r\n"));
+
+  // Only the chosen menu (B), one row per test.
+  MenuList()->setCurrentRow(1);
+  Find<QCheckBox>("CheckBox2")->setChecked(true);
+  AnswerFileDialog(PathOf("tests.csv"), "テストごと (*.csv)");
+  Click(Button("Button13"));
+  EXPECT_EQ(ReadFile("tests.csv"), QByteArray("\xEF\xBB\xBF"
+                                              "日時,メニュー,問題数,回答数,正解数,正答率\r\n"
+                                              "2026-03-02T11:00:00,B,2,2,1,50.00\r\n"
+                                              "2026-03-04T07:00:00,B,2,2,2,100.00\r\n"));
+  EXPECT_TRUE(Reports.isEmpty());
+}
+
+}  // namespace
