@@ -1,5 +1,8 @@
 // The main window's start-up and shutdown, the status line, the page lock and the menu lists.
 
+#include <sys/stat.h>
+
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,10 +10,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QStringList>
 #include <QStatusBar>
-#include <sys/stat.h>
-
+#include <QStringList>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -116,8 +117,7 @@ std::string TForm1::RecordsFileName() const {
 }
 
 std::string TForm1::MenusFileName() const {
-  return QFile::encodeName(QDir(FFolders.Data).filePath(QStringLiteral("menus.dat")))
-      .toStdString();
+  return QFile::encodeName(QDir(FFolders.Data).filePath(QStringLiteral("menus.dat"))).toStdString();
 }
 
 void TForm1::FormCreate() {
@@ -157,7 +157,13 @@ void TForm1::FormCreate() {
   for (const std::string& name : FDevice->DeviceNames())
     ListBox1->addItem(QString::fromStdString(name));
   ReadyToLoad(ConfigFileName(), FConfigDamaged, FConfigLeftAlone, kConfigLeftAlone);
-  Guard([&] { ReadSettings(); });  // a file it cannot read reads as an empty one
+  if (FConfigDamaged) {
+    // Not to be opened at all (a pipe would wait for ever): the settings of a missing file.
+    CheckBox1->setChecked(true);
+    SetCheatAllowed(true);
+  } else {
+    Guard([&] { ReadSettings(); });  // a file it may not read reads as an empty one
+  }
   Guard([&] { Button1Click(); });
 
   Guard([&] {
@@ -239,8 +245,8 @@ void TForm1::KeepDamagedFile(const std::string& path) {
   std::string kept = path + ".damaged";
   for (int n = 1; EntryExists(kept); ++n) kept = path + ".damaged." + std::to_string(n);
   if (::rename(path.c_str(), kept.c_str()) != 0) {
-    throw EFileError("壊れたファイルを " + kept + " として残せませんでした: " +
-                     std::strerror(errno));
+    throw EFileError("壊れたファイルを " + kept +
+                     " として残せませんでした: " + std::strerror(errno));
   }
 }
 

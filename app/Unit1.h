@@ -41,9 +41,9 @@ class TForm1 : public QMainWindow {
 
  public:
   // folders: where config.ini, menus.dat and records.dat live (one folder converts to both).
-  // ports: makes the MIDI output the device plays through. reporter: shows failures. clock: drives the four timers; nullptr means
-  // the system clock. A clock passed in must outlive the window. midiClock: the MIDI sender's
-  // clock; nullptr means the steady clock.
+  // ports: makes the MIDI output the device plays through. reporter: shows failures. clock: drives
+  // the four timers; nullptr means the system clock. A clock passed in must outlive the window.
+  // midiClock: the MIDI sender's clock; nullptr means the steady clock.
   TForm1(const TDataFolders& folders, TMidiOutputFactory ports, TErrorReporter reporter,
          QWidget* parent = nullptr, TTimerClock* clock = nullptr,
          std::shared_ptr<TMidiClock> midiClock = nullptr);
@@ -86,7 +86,8 @@ class TForm1 : public QMainWindow {
   void LoadMenus();
   void LoadRecords();
   void CheckFolders();
-  bool ReadyToLoad(const std::string& path, bool& damaged, bool& leftAlone, const char* leftAloneText);
+  bool ReadyToLoad(const std::string& path, bool& damaged, bool& leftAlone,
+                   const char* leftAloneText);
   void KeepDamagedFile(const std::string& path);
 
   // Status line and page lock (Form1.cpp).

@@ -90,7 +90,8 @@ TMarkerLock TMarkerLock::TakeAt(const QString& path) {
   }
   const int fd = OpenLockFile(path);
   if (fd < 0) {
-    lock.FProblem = path + QStringLiteral(" を開けません: ") + QString::fromLocal8Bit(std::strerror(errno));
+    lock.FProblem =
+        path + QStringLiteral(" を開けません: ") + QString::fromLocal8Bit(std::strerror(errno));
     return lock;
   }
   const int error = TakeLock(fd);
@@ -101,7 +102,8 @@ TMarkerLock TMarkerLock::TakeAt(const QString& path) {
   ::close(fd);
   lock.FBusy = error == EWOULDBLOCK;
   if (!lock.FBusy) {
-    lock.FProblem = path + QStringLiteral(" をロックできません: ") + QString::fromLocal8Bit(std::strerror(error));
+    lock.FProblem = path + QStringLiteral(" をロックできません: ") +
+                    QString::fromLocal8Bit(std::strerror(error));
   }
   return lock;
 }

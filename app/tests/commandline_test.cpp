@@ -1,6 +1,8 @@
 // --help and --version: answered on standard output with status 0, before the toolkit starts,
 // so without a display, without a file and without the single-instance lock.
 
+#include "CommandLine.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,7 +12,6 @@
 #include <sstream>
 #include <vector>
 
-#include "CommandLine.h"
 #include "Unit2.h"
 
 namespace {
@@ -28,8 +29,7 @@ TEST_P(CommandLineTest, AnswersHelpAndVersionOnly) {
   std::vector<const char*> argv{"tonfalo"};
   argv.insert(argv.end(), GetParam().Argv.begin(), GetParam().Argv.end());
   std::ostringstream out;
-  EXPECT_EQ(AnswerCommandLine(static_cast<int>(argv.size()), argv.data(), out),
-            GetParam().Status);
+  EXPECT_EQ(AnswerCommandLine(static_cast<int>(argv.size()), argv.data(), out), GetParam().Status);
   EXPECT_EQ(out.str().rfind(GetParam().Begins, 0), 0u) << out.str();
 }
 

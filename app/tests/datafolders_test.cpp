@@ -1,6 +1,8 @@
 // Where the three files live: a portable folder beside the executable, or the user's XDG
 // folders; the rule on its own and the built program run with a temporary HOME.
 
+#include "DataFolders.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -12,7 +14,6 @@
 #include <QTemporaryDir>
 #include <optional>
 
-#include "DataFolders.h"
 #include "Payload.h"
 #include "ScopedEnv.h"
 #include "Unit2.h"
@@ -154,8 +155,8 @@ class ProgramFoldersTest : public DataFoldersTest {
     ASSERT_TRUE(QFile::copy(QStringLiteral(TONFALO_EXE), QDir(Exe).filePath("tonfalo")));
     Runtime = Root.filePath("runtime");
     ASSERT_TRUE(QDir().mkpath(Runtime));
-    ASSERT_TRUE(QFile::setPermissions(Runtime, QFile::ReadOwner | QFile::WriteOwner |
-                                                   QFile::ExeOwner));
+    ASSERT_TRUE(
+        QFile::setPermissions(Runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
   }
 
   // Runs the program until it holds its marker, then closes it by SIGTERM.
@@ -176,8 +177,7 @@ class ProgramFoldersTest : public DataFoldersTest {
     const QString marker = QDir(Runtime).filePath("tonfaloinstancemarker.raise");
     // The raise socket appears once the window is up and the close signals are caught.
     ASSERT_TRUE(WaitUntil(
-        [&] { return program.state() != QProcess::Running || QFileInfo::exists(marker); },
-        30000));
+        [&] { return program.state() != QProcess::Running || QFileInfo::exists(marker); }, 30000));
     ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(program.waitForFinished(30000));

@@ -221,9 +221,7 @@ class ProgramTest : public ::testing::Test {
   QStringList Files() const { return QDir(Folder.path()).entryList(QDir::Files); }
 
   // Whether the program holds the lock beside its data files.
-  bool HoldsDataLock() const {
-    return TMarkerLock::TakeAt(DataLockFileName(Folder.path())).Busy();
-  }
+  bool HoldsDataLock() const { return TMarkerLock::TakeAt(DataLockFileName(Folder.path())).Busy(); }
 };
 
 class SignalTest : public ProgramTest, public ::testing::WithParamInterface<int> {};
@@ -284,7 +282,8 @@ TEST_P(BrokenMarkerTest, TheLockBesideTheDataFilesKeepsOneProgram) {
   Launch(first, changes);
   ASSERT_TRUE(WaitUntil(
       [&] {
-        return first.state() != QProcess::Running || (HoldsDataLock() && CatchesCloseSignals(first));
+        return first.state() != QProcess::Running ||
+               (HoldsDataLock() && CatchesCloseSignals(first));
       },
       20000));
   ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
@@ -349,8 +348,8 @@ TEST_F(ProgramTest, TheMarkerStaysUntilTheThreeFilesAreSaved) {
   // A start in the meantime ends as a second start: it neither reads nor writes a file.
   QProcess second;
   Launch(second);
-  ASSERT_TRUE(WaitUntil([&] { return IsFirstInstance() || first.state() != QProcess::Running; },
-                        60000));
+  ASSERT_TRUE(
+      WaitUntil([&] { return IsFirstInstance() || first.state() != QProcess::Running; }, 60000));
   // The moment the marker is free, the saves are done: records.dat has been replaced and
   // config.ini written.
   EXPECT_NE(inode("records.dat"), before);
@@ -371,7 +370,8 @@ TEST_F(ProgramTest, TheMarkerStaysUntilTheThreeFilesAreSaved) {
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0);
   TRecordManager history;
-  history.LoadFromFile(QFile::encodeName(QDir(Folder.path()).filePath("records.dat")).toStdString());
+  history.LoadFromFile(
+      QFile::encodeName(QDir(Folder.path()).filePath("records.dat")).toStdString());
   EXPECT_EQ(history.Count(), kTests);
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -195,9 +196,9 @@ TEST(QtTextsTest, AreJapaneseWhileTheTranslationsAreInstalled) {
 
 // What a file of the folder is turned into before start-up.
 enum class TOddKind {
-  LinkLoop,          // a link to itself
-  Pipe,              // a named pipe: opening it would wait for a writer
-  NoReadPermission,  // a whole file of mode 000
+  LinkLoop,              // a link to itself
+  Pipe,                  // a named pipe: opening it would wait for a writer
+  NoReadPermission,      // a whole file of mode 000
   LinkIntoClosedFolder,  // a link to a whole file in a folder of mode 000
 };
 
@@ -247,9 +248,9 @@ class OddFileTest : public StartupTest, public ::testing::WithParamInterface<TOd
       case TOddKind::LinkIntoClosedFolder:
         ASSERT_TRUE(QDir(Folder.path()).mkdir("closed"));
         WriteFile("closed/" + Name(), WholeContent());
-        ASSERT_EQ(::symlink(QFile::encodeName(PathOf("closed/" + Name())).constData(),
-                            path.constData()),
-                  0);
+        ASSERT_EQ(
+            ::symlink(QFile::encodeName(PathOf("closed/" + Name())).constData(), path.constData()),
+            0);
         ASSERT_EQ(::chmod(QFile::encodeName(PathOf("closed")).constData(), 0), 0);
         break;
     }
@@ -274,11 +275,16 @@ TEST_P(OddFileTest, IsReportedAndStartUpGoesOn) {
 
   Start();
   ASSERT_EQ(Reports.size(), 1);
-  EXPECT_TRUE(Reports[0].startsWith(PathOf(Name()) + " を読めません: ")) << Reports[0].toStdString();
+  EXPECT_TRUE(Reports[0].startsWith(PathOf(Name()) + " を読めません: "))
+      << Reports[0].toStdString();
   // The window is whole: the library has a menu the trainer runs, and answer buttons.
   ASSERT_GE(Form->Menus().Count(), 1);
   EXPECT_NE(Form->Trainer().Menu(), nullptr);
   EXPECT_FALSE(AnswerButtons().isEmpty());
+  // Settings that cannot be read are those of a first start: peeking allowed.
+  if (Name() == "config.ini") {
+    EXPECT_TRUE(Find<QCheckBox>("CheckBox1")->isChecked());
+  }
   Exit();
   EXPECT_EQ(Reports.size(), 1) << Reports.join("\n").toStdString();  // exit has nothing to add
   noOverride.reset();
@@ -301,19 +307,19 @@ TEST_P(OddFileTest, IsReportedAndStartUpGoesOn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, OddFileTest,
-    ::testing::Values(TOddFile{"menus.dat", TOddKind::LinkLoop},
-                      TOddFile{"records.dat", TOddKind::LinkLoop},
-                      TOddFile{"config.ini", TOddKind::LinkLoop},
-                      TOddFile{"menus.dat", TOddKind::Pipe},
-                      TOddFile{"records.dat", TOddKind::Pipe},
-                      TOddFile{"menus.dat", TOddKind::NoReadPermission},
-                      TOddFile{"records.dat", TOddKind::NoReadPermission},
-                      TOddFile{"config.ini", TOddKind::NoReadPermission},
-                      TOddFile{"menus.dat", TOddKind::LinkIntoClosedFolder},
-                      TOddFile{"records.dat", TOddKind::LinkIntoClosedFolder}),
-    OddFileName);
+INSTANTIATE_TEST_SUITE_P(Files, OddFileTest,
+                         ::testing::Values(TOddFile{"menus.dat", TOddKind::LinkLoop},
+                                           TOddFile{"records.dat", TOddKind::LinkLoop},
+                                           TOddFile{"config.ini", TOddKind::LinkLoop},
+                                           TOddFile{"menus.dat", TOddKind::Pipe},
+                                           TOddFile{"records.dat", TOddKind::Pipe},
+                                           TOddFile{"config.ini", TOddKind::Pipe},
+                                           TOddFile{"menus.dat", TOddKind::NoReadPermission},
+                                           TOddFile{"records.dat", TOddKind::NoReadPermission},
+                                           TOddFile{"config.ini", TOddKind::NoReadPermission},
+                                           TOddFile{"menus.dat", TOddKind::LinkIntoClosedFolder},
+                                           TOddFile{"records.dat", TOddKind::LinkIntoClosedFolder}),
+                         OddFileName);
 
 TEST_F(StartupTest, AnUnreadableLibraryIsWrittenOnceTheSessionChangesIt) {
   const QByteArray whole = Compress(Int32Bytes(1) + MenuBytes(*Menu("one")));
