@@ -15,7 +15,9 @@ void TForm1::SaveMenusInBackground() {
 
 void TForm1::SaveRecordsInBackground() {
   if (!FBackgroundSaves || FRecordsDamaged) return;
-  FSaver.Save(RecordsFileName(), SnapshotPayload(*FRecords));
+  // The snapshot shares the history's records, which never change once added; the worker puts
+  // them in their stream form.
+  FSaver.Save(RecordsFileName(), [snapshot = FRecords->Snapshot()] { return SnapshotPayload(snapshot); });
 }
 
 void TForm1::BackgroundSaveFailed(const std::string& text) {

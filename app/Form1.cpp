@@ -1,5 +1,8 @@
 // The main window's start-up and shutdown, the status line, the page lock and the menu lists.
 
+#include <sys/stat.h>
+
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,11 +11,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
-#include <filesystem>
-#include <system_error>
+#include <QStringList>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "Controls.h"
+#include "FileLook.h"
+#include "FileStream.h"
 #include "FlowLayout.h"
 #include "PageControl.h"
 #include "ProgressTab.h"
@@ -29,12 +35,25 @@ class TNoMidiOutput : public TMidiOutput {
   void Send(std::uint32_t /*message*/) override {}
 };
 
+// Added to the report of a file this user may not read.
+const char kDataLeftAlone[] =
+    "\n読む許可がないため、このファイルはそのまま残します"
+    "（この回で内容が変わったときだけ、終了時に書き込みます）。";
+const char kConfigLeftAlone[] =
+    "\n読む許可がないため、このファイルはそのまま残します（この回の設定は保存されません）。";
+
+// Whether anything stands at path, a link that cannot be followed included.
+bool EntryExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
 }  // namespace
 
-TForm1::TForm1(const QString& folder, TMidiOutputFactory ports, TErrorReporter reporter,
+TForm1::TForm1(const TDataFolders& folders, TMidiOutputFactory ports, TErrorReporter reporter,
                QWidget* parent, TTimerClock* clock, std::shared_ptr<TMidiClock> midiClock)
     : QMainWindow(parent),
-      FFolder(folder),
+      FFolders(folders),
       FPorts(std::move(ports)),
       FMidiClock(midiClock ? std::move(midiClock) : MakeSteadyMidiClock()),
       FReporter(std::move(reporter)) {
@@ -89,15 +108,17 @@ void TForm1::Report(const QString& text) noexcept {
 }
 
 std::string TForm1::ConfigFileName() const {
-  return QFile::encodeName(QDir(FFolder).filePath(QStringLiteral("config.ini"))).toStdString();
+  return QFile::encodeName(QDir(FFolders.Config).filePath(QStringLiteral("config.ini")))
+      .toStdString();
 }
 
 std::string TForm1::RecordsFileName() const {
-  return QFile::encodeName(QDir(FFolder).filePath(QStringLiteral("records.dat"))).toStdString();
+  return QFile::encodeName(QDir(FFolders.Data).filePath(QStringLiteral("records.dat")))
+      .toStdString();
 }
 
 std::string TForm1::MenusFileName() const {
-  return QFile::encodeName(QDir(FFolder).filePath(QStringLiteral("menus.dat"))).toStdString();
+  return QFile::encodeName(QDir(FFolders.Data).filePath(QStringLiteral("menus.dat"))).toStdString();
 }
 
 void TForm1::FormCreate() {
@@ -108,13 +129,18 @@ void TForm1::FormCreate() {
   SeedFromClock();
   for (QWidget* page : {TabSheet4, TabSheet5, TabSheet6})
     PageControl1->setTabVisible(PageControl1->indexOf(page), false);
+  CheckFolders();
 
   FMenus = std::make_unique<TMenuManager>();
-  FMenus->OnChange = [this](TMenuManager&) { Guard([&] { MenusChanged(); }); };
+  FMenus->OnChange = [this](TMenuManager&) {
+    if (FStarted) FMenusTouched = true;
+    Guard([&] { MenusChanged(); });
+  };
   LoadMenus();
 
   FRecords = std::make_unique<TRecordManager>();
   FRecords->OnChange = [this](TRecordManager&) {
+    if (FStarted) FRecordsTouched = true;
     Guard([&] { RecordsChanged(); });
     Guard([&] { TabSheet7->HistoryChanged(*FRecords); });
   };
@@ -132,7 +158,14 @@ void TForm1::FormCreate() {
   }
   for (const std::string& name : FDevice->DeviceNames())
     ListBox1->addItem(QString::fromStdString(name));
-  Guard([&] { ReadSettings(); });
+  ReadyToLoad(ConfigFileName(), FConfigDamaged, FConfigLeftAlone, kConfigLeftAlone);
+  if (FConfigDamaged) {
+    // Not to be opened at all (a pipe would wait for ever): the settings of a missing file.
+    CheckBox1->setChecked(true);
+    SetCheatAllowed(true);
+  } else {
+    Guard([&] { ReadSettings(); });  // a file it may not read reads as an empty one
+  }
   Guard([&] { Button1Click(); });
 
   Guard([&] {
@@ -146,11 +179,45 @@ void TForm1::FormCreate() {
   Timer2->SetEnabled(true);
   Timer3->SetEnabled(true);
   FBackgroundSaves = true;
+  FStarted = true;
+}
+
+void TForm1::CheckFolders() {
+  // Told now, the learner knows before practising that this session cannot be kept.
+  QStringList folders{FFolders.Data};
+  if (FFolders.Config != FFolders.Data) folders.prepend(FFolders.Config);
+  for (const QString& folder : folders) {
+    const QString problem = FolderWriteProblem(folder);
+    if (problem.isEmpty()) continue;
+    Report(folder + QStringLiteral(" に書き込めません: ") + problem +
+           QStringLiteral("\n練習はできますが、終了するときにこの回の記録を保存できません。"));
+  }
+}
+
+bool TForm1::ReadyToLoad(const std::string& path, bool& damaged, bool& leftAlone,
+                         const char* leftAloneText) {
+  const TFileLook look = LookAtFile(path);
+  switch (look.State) {
+    case TFileState::Missing:
+      return false;
+    case TFileState::Present:
+      return true;
+    case TFileState::NoPermission:
+      leftAlone = true;
+      Report(QString::fromUtf8(FileErrorText(path, "読め", look.Reason) + leftAloneText));
+      return false;
+    case TFileState::Unusable:
+      // Like a damaged file: what it is stays aside at exit, under another name.
+      damaged = true;
+      Report(QString::fromUtf8(FileErrorText(path, "読め", look.Reason)));
+      return false;
+  }
+  return false;
 }
 
 void TForm1::LoadMenus() {
   const std::string path = MenusFileName();
-  if (!std::filesystem::exists(path)) return;
+  if (!ReadyToLoad(path, FMenusDamaged, FMenusLeftAlone, kDataLeftAlone)) return;
   try {
     FMenus->LoadFromFile(path);
   } catch (const std::exception& e) {
@@ -163,7 +230,7 @@ void TForm1::LoadMenus() {
 
 void TForm1::LoadRecords() {
   const std::string path = RecordsFileName();
-  if (!std::filesystem::exists(path)) return;
+  if (!ReadyToLoad(path, FRecordsDamaged, FRecordsLeftAlone, kDataLeftAlone)) return;
   try {
     FRecords->LoadFromFile(path);
   } catch (const std::exception& e) {
@@ -176,28 +243,44 @@ void TForm1::LoadRecords() {
 void TForm1::KeepDamagedFile(const std::string& path) {
   // The file could not be read whole at start-up; what it held beyond the part read would be
   // lost by writing over it, so it moves aside first: name.damaged, then name.damaged.1, ...
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) return;
+  // A link is moved as it is, even one that leads nowhere or in a loop.
+  if (!EntryExists(path)) return;
   std::string kept = path + ".damaged";
-  for (int n = 1; std::filesystem::exists(kept, error); ++n)
-    kept = path + ".damaged." + std::to_string(n);
-  std::filesystem::rename(path, kept, error);
-  if (error)
-    throw EFileError("壊れたファイルを " + kept + " として残せませんでした: " + error.message());
+  for (int n = 1; EntryExists(kept); ++n) kept = path + ".damaged." + std::to_string(n);
+  if (::rename(path.c_str(), kept.c_str()) != 0) {
+    throw EFileError("壊れたファイルを " + kept +
+                     " として残せませんでした: " + std::strerror(errno));
+  }
 }
 
 void TForm1::FormDestroy() {
   FSaver.WaitForSaveInFlight();  // the saves below write the newest state themselves
-  // A failing save skips the later ones.
-  try {
+  // Each save is tried whatever happened to the one before, and each failure is reported: a
+  // library that cannot be written is no reason to lose the history.
+  const auto step = [this](const auto& save) {
+    try {
+      save();
+    } catch (const std::exception& e) {
+      Report(QString::fromUtf8(e.what()));
+    } catch (...) {
+      Report(QStringLiteral("予期しないエラーが発生しました"));
+    }
+  };
+  step([&] {
+    if (FMenusLeftAlone && !FMenusTouched) return;
     if (FMenusDamaged) KeepDamagedFile(MenusFileName());
     FMenus->SaveToFile(MenusFileName());
+  });
+  step([&] {
+    if (FRecordsLeftAlone && !FRecordsTouched) return;
     if (FRecordsDamaged) KeepDamagedFile(RecordsFileName());
     FRecords->SaveToFile(RecordsFileName());
+  });
+  step([&] {
+    if (FConfigLeftAlone) return;
+    if (FConfigDamaged) KeepDamagedFile(ConfigFileName());
     WriteSettings();
-  } catch (const std::exception& e) {
-    Report(QString::fromUtf8(e.what()));
-  }
+  });
 }
 
 void TForm1::ShowStatus(const QString& text) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "DataFolders.h"
 #include "StringGrid.h"
 #include "Timer.h"
 #include "uMidi.h"
@@ -41,14 +42,14 @@ class TForm1 : public QMainWindow {
   Q_OBJECT
 
  public:
-  // folder: where config.ini, menus.dat and records.dat live. ports: makes the MIDI output the
-  // device plays through. reporter: shows failures. clock: drives the four timers; nullptr means
-  // the system clock. A clock passed in must outlive the window. midiClock: the MIDI sender's
-  // clock; nullptr means the steady clock.
-  TForm1(const QString& folder, TMidiOutputFactory ports, TErrorReporter reporter,
+  // folders: where config.ini, menus.dat and records.dat live (one folder converts to both).
+  // ports: makes the MIDI output the device plays through. reporter: shows failures. clock: drives
+  // the four timers; nullptr means the system clock. A clock passed in must outlive the window.
+  // midiClock: the MIDI sender's clock; nullptr means the steady clock.
+  TForm1(const TDataFolders& folders, TMidiOutputFactory ports, TErrorReporter reporter,
          QWidget* parent = nullptr, TTimerClock* clock = nullptr,
          std::shared_ptr<TMidiClock> midiClock = nullptr);
-  // Writes menus.dat, records.dat and config.ini (a failing save skips the later ones), then
+  // Writes menus.dat, records.dat and config.ini, each whatever happened to the one before, then
   // releases the answer buttons, the device, the trainer, the history and the library.
   ~TForm1() override;
 
@@ -86,6 +87,9 @@ class TForm1 : public QMainWindow {
   void FormDestroy();
   void LoadMenus();
   void LoadRecords();
+  void CheckFolders();
+  bool ReadyToLoad(const std::string& path, bool& damaged, bool& leftAlone,
+                   const char* leftAloneText);
   void KeepDamagedFile(const std::string& path);
   // Keeping each change at once (BackgroundSaves.cpp).
   void SaveMenusInBackground();
@@ -223,7 +227,7 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<TRecordManager> FRecords;
   std::unique_ptr<TMenuManager> FMenus;
 
-  QString FFolder;
+  TDataFolders FFolders;
   TMidiOutputFactory FPorts;
   std::shared_ptr<TMidiClock> FMidiClock;
   TErrorReporter FReporter;
@@ -239,6 +243,15 @@ class TForm1 : public QMainWindow {
   TChord FTestChord;
   bool FMenusDamaged = false;    // menus.dat could not be read whole at start-up
   bool FRecordsDamaged = false;  // records.dat could not be read whole at start-up
+  bool FConfigDamaged = false;   // config.ini could not be looked at
+  // Files this user may not read: left as they are at exit, the data files unless the session
+  // changed what the window holds of them.
+  bool FMenusLeftAlone = false;
+  bool FRecordsLeftAlone = false;
+  bool FConfigLeftAlone = false;
+  bool FStarted = false;         // start-up has finished
+  bool FMenusTouched = false;    // the library changed after start-up
+  bool FRecordsTouched = false;  // the history changed after start-up
   bool FClosing = false;         // set by the destructor: handlers no longer run
   bool FBackgroundSaves = false;  // start-up has finished: each change is saved at once
   // Writes menus.dat and records.dat after each change, away from the window. Last, so it goes

@@ -10,27 +10,31 @@
 #include <QStandardPaths>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <utility>
 
 namespace {
 
-int OpenMarker() {
-  const QString path = MarkerFileName();
+int OpenLockFile(const QString& path) {
   if (path.isEmpty()) return -1;
   return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 }
 
+int OpenMarker() { return OpenLockFile(MarkerFileName()); }
+
 // IsFirstInstance in another start takes the lock for a moment to look at it. A running instance
-// holds it for good, so a lock that is still taken after a short while belongs to one.
-bool TakeLock(int fd) {
+// holds it for good, so a lock that is still taken after a short while belongs to one. Returns 0
+// when taken, else the errno of the last try (EWOULDBLOCK: another process holds it).
+int TakeLock(int fd) {
   using Clock = std::chrono::steady_clock;
   const auto giveUp = Clock::now() + std::chrono::milliseconds(250);
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if ((errno != EWOULDBLOCK && errno != EINTR) || Clock::now() >= giveUp) return false;
+    const int error = errno;
+    if ((error != EWOULDBLOCK && error != EINTR) || Clock::now() >= giveUp) return error;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -41,21 +45,32 @@ QString MarkerFileName() {
   return QDir(folder).filePath(kMarkerCaption);
 }
 
+QString DataLockFileName(const QString& dataFolder) {
+  return QDir(dataFolder).filePath(QStringLiteral(".tonfalo.lock"));
+}
+
 bool IsFirstInstance() {
   const int fd = OpenMarker();
-  if (fd < 0) return true;  // without a runtime folder there is nobody to find
+  if (fd < 0) return true;  // says nothing; main also locks the file beside the data files
   // A shared lock to look: looks from several starts at once never stop one another.
   const bool taken = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);  // also drops the lock if this look took it
   return !taken;
 }
 
-TMarkerLock::TMarkerLock(TMarkerLock&& other) noexcept : FFile(std::exchange(other.FFile, -1)) {}
+TMarkerLock::TMarkerLock(TMarkerLock&& other) noexcept
+    : FFile(std::exchange(other.FFile, -1)),
+      FBusy(other.FBusy),
+      FProblem(std::move(other.FProblem)),
+      FPath(std::move(other.FPath)) {}
 
 TMarkerLock& TMarkerLock::operator=(TMarkerLock&& other) noexcept {
   if (this != &other) {
     if (FFile >= 0) ::close(FFile);
     FFile = std::exchange(other.FFile, -1);
+    FBusy = other.FBusy;
+    FProblem = std::move(other.FProblem);
+    FPath = std::move(other.FPath);
   }
   return *this;
 }
@@ -64,14 +79,33 @@ TMarkerLock::~TMarkerLock() {
   if (FFile >= 0) ::close(FFile);  // closing drops the lock
 }
 
-TMarkerLock TMarkerLock::Take() {
-  const int fd = OpenMarker();
-  if (fd < 0) return {};
-  if (!TakeLock(fd)) {
-    ::close(fd);
-    return {};
+TMarkerLock TMarkerLock::Take() { return TakeAt(MarkerFileName()); }
+
+TMarkerLock TMarkerLock::TakeAt(const QString& path) {
+  TMarkerLock lock;
+  lock.FPath = path;
+  if (path.isEmpty()) {
+    lock.FProblem = QStringLiteral("実行時フォルダーがありません");
+    return lock;
   }
-  return TMarkerLock(fd);
+  const int fd = OpenLockFile(path);
+  if (fd < 0) {
+    lock.FProblem =
+        path + QStringLiteral(" を開けません: ") + QString::fromLocal8Bit(std::strerror(errno));
+    return lock;
+  }
+  const int error = TakeLock(fd);
+  if (error == 0) {
+    lock.FFile = fd;
+    return lock;
+  }
+  ::close(fd);
+  lock.FBusy = error == EWOULDBLOCK;
+  if (!lock.FBusy) {
+    lock.FProblem = path + QStringLiteral(" をロックできません: ") +
+                    QString::fromLocal8Bit(std::strerror(error));
+  }
+  return lock;
 }
 
 TDummyForm::TDummyForm(QWidget* parent, TMarkerLock lock)

@@ -1,38 +1,73 @@
-// Tonfalo: one instance, one main window, files beside the executable.
+// Tonfalo: one instance, one main window, files in the user's folders or a portable folder.
 
 #include <QApplication>
 #include <QMessageBox>
+#include <iostream>
 #include <memory>
 
+#include "CommandLine.h"
+#include "DataFolders.h"
 #include "DesktopIdentity.h"
 #include "MidiOutput.h"
+#include "QtTranslation.h"
+#include "RaiseRequest.h"
 #include "SignalClose.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
 int main(int argc, char* argv[]) {
-  // A second start ends at once, before anything is shown, read or written.
-  if (!IsFirstInstance()) return 0;
+  // --help and --version: no display, no file, no lock.
+  if (const auto status = AnswerCommandLine(argc, argv, std::cout)) return *status;
+
+  // A second start ends at once, before anything is shown, read or written, and brings the
+  // running window to the front.
+  if (!IsFirstInstance()) {
+    RequestRaise(RaiseSocketName(MarkerFileName()));
+    return 0;
+  }
   // Held from here on, so that a start a moment later ends too, before either reads a file.
   TMarkerLock marker = TMarkerLock::Take();
-  if (!marker.Held() && !IsFirstInstance()) return 0;  // another start got there first
+  if (marker.Busy()) {  // another start got there first
+    RequestRaise(RaiseSocketName(marker.Path()));
+    return 0;
+  }
 
   QApplication application(argc, argv);
   ApplyDesktopIdentity();
-  auto form = std::make_unique<TForm1>(
-      QCoreApplication::applicationDirPath(), &MakeSystemMidiOutput, [](const QString& text) {
-        QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Tonfalo"), text);
-      });
+  const auto qtJapanese = InstallQtJapanese();
+  const auto report = [](const QString& text) {
+    QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Tonfalo"), text);
+  };
+
+  // The lock beside the data files: another program that could not see this one's marker (a
+  // marker that cannot be opened, another runtime folder) still never writes the same files.
+  const TDataFolders folders = FindDataFolders(QCoreApplication::applicationDirPath());
+  FolderWriteProblem(folders.Data);  // creates the folder; FormCreate reports a failure
+  TMarkerLock dataLock = TMarkerLock::TakeAt(DataLockFileName(folders.Data));
+  if (dataLock.Busy()) return 0;
+  if (!marker.Held() && !dataLock.Held()) {
+    // Nothing shows whether another Tonfalo writes these files: starting could break them.
+    report(QStringLiteral("ほかの Tonfalo が動いていないか確かめられないため、起動できません。\n") +
+           marker.Problem() + QLatin1Char('\n') + dataLock.Problem());
+    return 1;
+  }
+
+  auto form = std::make_unique<TForm1>(folders, &MakeSystemMidiOutput, report);
   // Signals close the window the normal way from here on, so that its saves run.
   TCloseOnSignals closeOnSignals(form.get());
   auto dummyForm = std::make_unique<TDummyForm>(nullptr, std::move(marker));
+  // A second start asks through this socket to bring the window to the front.
+  auto raiseServer = std::make_unique<TRaiseServer>(
+      form.get(), RaiseSocketName(dummyForm->HoldsMarker() ? MarkerFileName() : QString()));
 
   form->show();
   const int status = application.exec();
 
-  // The marker goes first, then the window writes its files and releases its objects.
-  dummyForm.reset();
+  // The window writes its files and releases its objects; only then do the marker and the lock
+  // go, so a start in the meantime ends as a second start and never reads a file being written.
+  raiseServer.reset();
   form->hide();
   form.reset();
+  dummyForm.reset();
   return status;
 }

@@ -37,7 +37,11 @@ TBackgroundSaver::~TBackgroundSaver() {
 }
 
 void TBackgroundSaver::Save(std::string path, std::vector<std::uint8_t> payload) {
-  TJob job{std::move(path), std::move(payload)};
+  Save(std::move(path), [payload = std::move(payload)]() mutable { return std::move(payload); });
+}
+
+void TBackgroundSaver::Save(std::string path, TPayloadMaker makePayload) {
+  TJob job{std::move(path), std::move(makePayload)};
   {
     std::lock_guard lock(FLock);
     if (FStopping) return;
@@ -82,7 +86,7 @@ void TBackgroundSaver::Run() {
     }
     std::string failure;
     try {
-      FWriter(job.Path, job.Payload);
+      FWriter(job.Path, job.Payload());
     } catch (const std::exception& e) {
       failure = e.what();
     } catch (...) {

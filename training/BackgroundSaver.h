@@ -59,6 +59,10 @@ class TBackgroundSaver {
 
   // Writes payload as the compressed data file path, soon, on the worker thread.
   void Save(std::string path, std::vector<std::uint8_t> payload);
+  // The same with a payload that the worker makes itself, from a snapshot the function holds:
+  // a long history costs the caller only the snapshot. Called at most once, on the worker.
+  using TPayloadMaker = std::function<std::vector<std::uint8_t>()>;
+  void Save(std::string path, TPayloadMaker makePayload);
   // Drops the saves still waiting (the caller saves newer state itself next) and waits until
   // the one being written, if any, has landed or failed.
   void WaitForSaveInFlight();
@@ -70,7 +74,7 @@ class TBackgroundSaver {
  private:
   struct TJob {
     std::string Path;
-    std::vector<std::uint8_t> Payload;
+    TPayloadMaker Payload;
   };
 
   void Run();

@@ -1,24 +1,28 @@
 // Single instance and closing by signal: the marker lock in this process, and the built program
-// run as separate processes from a temporary copy of its folder.
+// run as separate processes from a temporary portable copy of its folder.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
 #include <thread>
 
 #include "Payload.h"
+#include "RaiseRequest.h"
 #include "Unit2.h"
 #include "WaitUntil.h"
+#include "uTrainer.h"
 
 namespace {
 
@@ -61,6 +65,70 @@ TEST(InstanceTest, ALookFromAnotherStartDoesNotKeepTheMarkerFromTheRunningOne) {
   EXPECT_FALSE(IsFirstInstance());
 }
 
+TEST(MarkerLockTest, TellsAnotherHolderFromALockThatCannotBeHad) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath("lock");
+  TMarkerLock held = TMarkerLock::TakeAt(path);
+  ASSERT_TRUE(held.Held());
+  EXPECT_TRUE(held.Problem().isEmpty());
+  const TMarkerLock second = TMarkerLock::TakeAt(path);
+  EXPECT_FALSE(second.Held());
+  EXPECT_TRUE(second.Busy());
+  EXPECT_TRUE(second.Problem().isEmpty());
+
+  // A folder in the lock file's place: nobody holds it, and nobody can.
+  ASSERT_TRUE(QDir(folder.path()).mkdir("blocked"));
+  const TMarkerLock blocked = TMarkerLock::TakeAt(folder.filePath("blocked"));
+  EXPECT_FALSE(blocked.Held());
+  EXPECT_FALSE(blocked.Busy());
+  EXPECT_TRUE(blocked.Problem().contains(folder.filePath("blocked")))
+      << blocked.Problem().toStdString();
+  const TMarkerLock nowhere = TMarkerLock::TakeAt(folder.filePath("missing/lock"));
+  EXPECT_FALSE(nowhere.Held());
+  EXPECT_FALSE(nowhere.Busy());
+  EXPECT_FALSE(nowhere.Problem().isEmpty());
+}
+
+TEST(RaiseTest, TheRunningWindowComesToTheFrontOnARequest) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString name = RaiseSocketName(folder.filePath("tonfaloinstancemarker"));
+  EXPECT_FALSE(RequestRaise(name, 200));  // nobody listens yet
+
+  QWidget window;
+  window.setWindowTitle("running");
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.showMinimized();
+  QWidget other;  // another program's window, in front
+  other.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+  other.activateWindow();
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &other; }));
+
+  // A socket left by a program that died does not stop the next one from listening.
+  {
+    QFile stale(name);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  }
+  TRaiseServer server(&window, name);
+  ASSERT_TRUE(server.Listening());
+  QSignalSpy raised(&server, &TRaiseServer::Raised);
+  EXPECT_TRUE(RequestRaise(name));
+  ASSERT_TRUE(WaitUntil([&] { return raised.count() == 1; }));
+  EXPECT_FALSE(window.isMinimized());
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &window; }));
+
+  // Every request is answered.
+  other.activateWindow();
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &other; }));
+  EXPECT_TRUE(RequestRaise(name));
+  EXPECT_TRUE(WaitUntil([&] { return raised.count() == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &window; }));
+}
+
 class ProgramTest : public ::testing::Test {
  protected:
   QTemporaryDir Folder;
@@ -71,13 +139,23 @@ class ProgramTest : public ::testing::Test {
     ASSERT_TRUE(Folder.isValid());
     Program = QDir(Folder.path()).filePath("tonfalo");
     ASSERT_TRUE(QFile::copy(QStringLiteral(TONFALO_EXE), Program));
+    // The files stay beside the program, away from the user's own.
+    QFile portable(QDir(Folder.path()).filePath("portable"));
+    ASSERT_TRUE(portable.open(QIODevice::WriteOnly));
   }
 
-  void Launch(QProcess& process) {
+  // changes: variables set for this start (an empty value unsets one).
+  void Launch(QProcess& process, const QMap<QString, QString>& changes = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     // Away from any JACK server another program or test runs on this machine.
     environment.insert("JACK_DEFAULT_SERVER", "tonfalo-e2e-no-server");
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+      if (it.value().isEmpty())
+        environment.remove(it.key());
+      else
+        environment.insert(it.key(), it.value());
+    }
     process.setProcessEnvironment(environment);
     process.setProgram(Program);
     process.setWorkingDirectory(QDir::tempPath());  // the files go beside the program anyway
@@ -141,6 +219,9 @@ class ProgramTest : public ::testing::Test {
   }
 
   QStringList Files() const { return QDir(Folder.path()).entryList(QDir::Files); }
+
+  // Whether the program holds the lock beside its data files.
+  bool HoldsDataLock() const { return TMarkerLock::TakeAt(DataLockFileName(Folder.path())).Busy(); }
 };
 
 class SignalTest : public ProgramTest, public ::testing::WithParamInterface<int> {};
@@ -154,7 +235,7 @@ TEST_P(SignalTest, SecondStartEndsAtOnceAndASignalClosesWithTheSaves) {
   Launch(second);
   ExpectEndedAtOnce(second);
   EXPECT_EQ(first.state(), QProcess::Running);
-  EXPECT_EQ(Files(), QStringList{"tonfalo"});  // nothing read or written yet
+  EXPECT_EQ(Files(), (QStringList{"portable", "tonfalo"}));  // nothing read or written yet
 
   ExpectClosedWithTheSaves(first, GetParam());
 }
@@ -179,6 +260,119 @@ TEST_F(ProgramTest, OfTwoStartsAtOnceOneRuns) {
   ExpectEndedAtOnce(ended);
   WaitUntilRunning(running);
   ExpectClosedWithTheSaves(running, SIGTERM);
+}
+
+// The marker in the runtime folder cannot be had: the lock beside the data files still keeps a
+// second program from writing the same files.
+struct TBrokenMarker {
+  const char* Name;
+  bool FolderInItsPlace;  // else: the second program sees another runtime folder
+};
+
+class BrokenMarkerTest : public ProgramTest, public ::testing::WithParamInterface<TBrokenMarker> {};
+
+TEST_P(BrokenMarkerTest, TheLockBesideTheDataFilesKeepsOneProgram) {
+  QTemporaryDir runtime;
+  ASSERT_TRUE(runtime.isValid());
+  QMap<QString, QString> changes{{"XDG_RUNTIME_DIR", runtime.path()}};
+  if (GetParam().FolderInItsPlace) {
+    ASSERT_TRUE(QDir(runtime.path()).mkdir("tonfaloinstancemarker"));
+  }
+  QProcess first;
+  Launch(first, changes);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return first.state() != QProcess::Running ||
+               (HoldsDataLock() && CatchesCloseSignals(first));
+      },
+      20000));
+  ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+
+  QTemporaryDir otherRuntime;
+  ASSERT_TRUE(otherRuntime.isValid());
+  if (!GetParam().FolderInItsPlace) changes["XDG_RUNTIME_DIR"] = otherRuntime.path();
+  QProcess second;
+  Launch(second, changes);
+  ExpectEndedAtOnce(second);
+  EXPECT_EQ(first.state(), QProcess::Running);
+  EXPECT_EQ(Files(), (QStringList{"portable", "tonfalo"}));
+
+  ExpectClosedWithTheSaves(first, SIGTERM);
+  EXPECT_FALSE(HoldsDataLock());
+}
+
+INSTANTIATE_TEST_SUITE_P(Markers, BrokenMarkerTest,
+                         ::testing::Values(TBrokenMarker{"FolderInItsPlace", true},
+                                           TBrokenMarker{"AnotherRuntimeFolder", false}),
+                         [](const ::testing::TestParamInfo<TBrokenMarker>& info) {
+                           return std::string(info.param.Name);
+                         });
+
+// A history large enough that saving it at exit takes a while.
+QByteArray LargeHistory(std::int32_t count) {
+  TTestRecord record;
+  record.Prepare(*MakeDefaultMenu());
+  TMemoryStream one;
+  record.SaveToStream(one);
+  const QByteArray recordBytes(reinterpret_cast<const char*>(one.Data().data()),
+                               static_cast<qsizetype>(one.Data().size()));
+  QByteArray payload = Int32Bytes(count);
+  payload.reserve(payload.size() + count * (8 + recordBytes.size()));
+  for (std::int32_t i = 0; i < count; ++i) {
+    const double time = 40180.5 + i;
+    payload.append(reinterpret_cast<const char*>(&time), 8);
+    payload.append(recordBytes);
+  }
+  return Compress(payload);
+}
+
+TEST_F(ProgramTest, TheMarkerStaysUntilTheThreeFilesAreSaved) {
+  constexpr std::int32_t kTests = 40000;
+  {
+    QFile records(QDir(Folder.path()).filePath("records.dat"));
+    ASSERT_TRUE(records.open(QIODevice::WriteOnly));
+    records.write(LargeHistory(kTests));
+  }
+  const auto inode = [&](const char* name) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(QDir(Folder.path()).filePath(name)).constData(), &st) == 0
+               ? st.st_ino
+               : ino_t{0};
+  };
+  const ino_t before = inode("records.dat");
+  QProcess first;
+  Launch(first);
+  WaitUntilRunning(first);
+  ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGTERM), 0);
+
+  // A start in the meantime ends as a second start: it neither reads nor writes a file.
+  QProcess second;
+  Launch(second);
+  ASSERT_TRUE(
+      WaitUntil([&] { return IsFirstInstance() || first.state() != QProcess::Running; }, 60000));
+  // The moment the marker is free, the saves are done: records.dat has been replaced and
+  // config.ini written.
+  EXPECT_NE(inode("records.dat"), before);
+  EXPECT_TRUE(QFileInfo::exists(QDir(Folder.path()).filePath("config.ini")));
+  ASSERT_TRUE(first.waitForFinished(60000));
+  EXPECT_EQ(first.exitCode(), 0);
+  // The second start ended at once, or, when it came after the saves, runs as the only one.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return second.state() == QProcess::NotRunning ||
+               (!IsFirstInstance() && CatchesCloseSignals(second));
+      },
+      20000));
+  if (second.state() == QProcess::Running) {
+    ASSERT_EQ(::kill(static_cast<pid_t>(second.processId()), SIGTERM), 0);
+    ASSERT_TRUE(second.waitForFinished(60000));
+  }
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  TRecordManager history;
+  history.LoadFromFile(
+      QFile::encodeName(QDir(Folder.path()).filePath("records.dat")).toStdString());
+  EXPECT_EQ(history.Count(), kTests);
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+#include "DataFolders.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+const QString kAppFolder = QStringLiteral("tonfalo");
+
+// Whether anything at all stands at path, a broken link or one that cannot be followed included.
+bool EntryExists(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// A user folder as QStandardPaths gives it. A relative XDG_* value is not to be used, so it
+// falls back to the default under the home folder.
+QString UserFolder(QStandardPaths::StandardLocation location, const char* fallback) {
+  QString folder = QStandardPaths::writableLocation(location);
+  if (folder.isEmpty() || QDir::isRelativePath(folder))
+    folder = QDir::homePath() + QLatin1Char('/') + QLatin1String(fallback);
+  return QDir(folder).filePath(kAppFolder);
+}
+
+}  // namespace
+
+bool IsPortableFolder(const QString& exeFolder) {
+  const QDir folder(exeFolder);
+  for (const char* name : {"config.ini", "menus.dat", "records.dat", "portable"}) {
+    if (EntryExists(folder.filePath(QLatin1String(name)))) return true;
+  }
+  return false;
+}
+
+TDataFolders FindDataFolders(const QString& exeFolder) {
+  if (IsPortableFolder(exeFolder)) return TDataFolders(exeFolder);
+  return TDataFolders(UserFolder(QStandardPaths::GenericConfigLocation, ".config"),
+                      UserFolder(QStandardPaths::GenericDataLocation, ".local/share"));
+}
+
+QString FolderWriteProblem(const QString& folder) {
+  const std::filesystem::path path(QFile::encodeName(folder).toStdString());
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  if (error) return QString::fromLocal8Bit(error.message());
+  // The only sure test is to make a file: permission bits, a read-only mount, ACLs and quotas
+  // all have their say.
+  std::string probe = (path / ".tonfalo-write-test-XXXXXX").string();
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return {};
+}
