@@ -28,16 +28,17 @@ QList<QPushButton*> AddAnswerButtons(TFlowPanel& panel, const QStringList& names
   QList<QPushButton*> buttons;
   buttons.reserve(names.size());
   if (names.isEmpty()) return buttons;
-  // Painted and laid out once, when all are there.
-  const bool updates = panel.updatesEnabled();
-  panel.setUpdatesEnabled(false);
+  // Shown, laid out and painted once, when all are there: a button made on a hidden panel
+  // shows with it.
+  const bool shown = panel.isVisible();
+  if (shown) panel.hide();  // never on a panel that is out of sight for another reason
   const QFontMetrics metrics(panel.font());
   int room = -1;
   for (int a = 0; a < names.size(); ++a) {
     const QString& name = names.at(a);
     auto* button = new QPushButton(name, &panel);
     button->setFixedSize(kAnswerButtonSize);
-    button->setFont(panel.font());
+    button->setFont(panel.font());  // a copy, as every answer button has
     button->setAutoDefault(false);
     button->setProperty(kAnswerTag, a);
     button->setAccessibleName(name);
@@ -45,10 +46,9 @@ QList<QPushButton*> AddAnswerButtons(TFlowPanel& panel, const QStringList& names
     if (metrics.horizontalAdvance(name) > room) button->setToolTip(name);
     QObject::connect(button, &QPushButton::clicked, button, [onClick, button] { onClick(button); });
     panel.Flow()->addWidget(button);
-    button->show();
     buttons.append(button);
   }
-  panel.setUpdatesEnabled(updates);
+  if (shown) panel.show();
   return buttons;
 }
 

@@ -450,3 +450,22 @@ TEST_F(AnswerPanelTest, AnswersThatDoNotFitScrollAndEachCanBeClicked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AccessTest, AnswerButtonsBuiltWhileTheTestPageIsHiddenShowWithIt) {
+  Start();
+  Pages()->setCurrentWidget(Find<QWidget>("TabSheet3"));
+  QCoreApplication::processEvents();
+  List("ListBox3")->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);  // rebuilds them
+  Clock.Advance(0);
+  ASSERT_EQ(Timer("Timer2")->Tag(), 0);
+  Pages()->setCurrentWidget(Find<QWidget>("TabSheet2"));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Find<TFlowPanel>("FlowPanel1")->isVisible());
+  const QList<QPushButton*> buttons = AnswerButtons();
+  ASSERT_EQ(buttons.size(), 6);
+  for (QPushButton* button : buttons) EXPECT_TRUE(button->isVisible());
+}
+
+}  // namespace
