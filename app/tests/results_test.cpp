@@ -296,6 +296,9 @@ TEST_F(ResultsTest, ScreenReadersReadTheFixedCellsAsHeaders) {
     ASSERT_EQ(columnHeaders.size(), 1);
     EXPECT_EQ(rowHeaders[0]->text(QAccessible::Name), QString::fromUtf8(c.RowHeader));
     EXPECT_EQ(columnHeaders[0]->text(QAccessible::Name), QString::fromUtf8(c.ColumnHeader));
+    // The toolkit hands header cells over without keeping them.
+    for (QAccessibleInterface* header : rowHeaders + columnHeaders)
+      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(header));
   }
 }
 
