@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "Unit1.h"
 
@@ -34,8 +36,16 @@ void TForm1::Button7Click(QObject* sender) {
 void TForm1::Button9Click() { Memo5->setPlainText(Lines(StudyChordLines())); }
 
 void TForm1::Button10Click() {
-  // Appends below what the memo holds.
-  Memo5->appendPlainText(Lines(InversionLines()));
+  // Appends below what the memo holds. A memo whose text ends with a line break already stands
+  // on an empty last line: the list begins there, with no empty line before it.
+  const QString lines = Lines(InversionLines());
+  if (Memo5->toPlainText().endsWith(u'\n')) {
+    QTextCursor end(Memo5->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(lines);
+  } else {
+    Memo5->appendPlainText(lines);
+  }
 }
 
 void TForm1::Button11Click() {

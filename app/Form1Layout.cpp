@@ -1,6 +1,7 @@
 // The window description of the main window: every control with its name, caption, place,
 // size, font and anchors, and the four timers with their intervals and tags.
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFont>
@@ -12,9 +13,12 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
+#include <initializer_list>
+#include <utility>
 
 #include "AnchorLayout.h"
 #include "FlowLayout.h"
+#include "KeyboardAccess.h"
 #include "PageControl.h"
 #include "ProgressTab.h"
 #include "Unit1.h"
@@ -65,6 +69,7 @@ QPlainTextEdit* MakeMemo(QWidget* page, const char* name, QRect place,
                          int anchors = TAnchorLayout::kDefaultAnchors) {
   auto* memo = Make<QPlainTextEdit>(page, name, place, anchors);
   memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  memo->setTabChangesFocus(true);  // Tab moves on to the next control, as in every edit box
   memo->setPlainText(QString::fromLatin1(name));
   return memo;
 }
@@ -151,7 +156,10 @@ void TForm1::BuildControls() {
   ScrollBar1 = Make<QScrollBar>(TabSheet2, "ScrollBar1", QRect(487, 344, 121, 17));
   ScrollBar1->setOrientation(Qt::Horizontal);
   ScrollBar1->setRange(0, 127);
-  ScrollBar1->setPageStep(0);
+  // A click in the trough moves it by one, as the arrow keys do; it is a Tab stop.
+  ScrollBar1->setPageStep(1);
+  ScrollBar1->setFocusPolicy(Qt::StrongFocus);
+  ScrollBar1->setInvertedControls(false);  // Left and Down lower it, Right and Up raise it
   ScrollBar1->setValue(127);
   Button12 =
       MakeButton(TabSheet2, "Button12", QStringLiteral("かんにんぐ"), QRect(311, 392, 75, 25));
@@ -205,6 +213,29 @@ void TForm1::BuildControls() {
   Memo6 = MakeMemo(TabSheet6, "Memo6", QRect(54, 96, 529, 481));
 
   PageControl1->setCurrentWidget(TabSheet2);
+
+  // What a screen reader calls the controls that have no caption of their own: the label beside
+  // them, or a short name.
+  for (auto [control, name] : std::initializer_list<std::pair<QWidget*, const char16_t*>>{
+           {ListBox1, u"MIDI出力デバイス"}, {Edit1, u"音色"},
+           {ListBox3, u"練習メニュー"}, {Memo2, u"メニューの題名"},
+           {ScrollBar1, u"トップノートを強調"}, {StringGrid1, u"成績表"},
+           {ListBox2, u"テストの履歴"}, {Memo1, u"正答率"},
+           {ListBox4, u"メニュー一覧"}, {Edit2, u"問題数"}, {Memo3, u"題名"}, {Memo4, u"和音"},
+           {Memo5, u"和音リスト"}, {Edit3, u"最低音"}, {Edit4, u"最高音"}, {Edit5, u"ルート"},
+           {Memo6, u"和音リスト"}})
+    control->setAccessibleName(QString::fromUtf16(name));
+  Label4->setBuddy(Edit2);
+  Label5->setBuddy(ScrollBar1);
+  // A message in the status line is the status bar's name, and a change of name is announced.
+  connect(StatusBar1, &QStatusBar::messageChanged, StatusBar1,
+          [bar = StatusBar1](const QString& text) {
+            bar->setAccessibleName(text);
+            QAccessibleEvent changed(bar, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&changed);
+          });
+  new TKeyboardAccess(this);
+  OrderTabStops();
 
   // Timers. Timer2 and Timer3 are enabled once start-up has built everything they look at.
   auto makeTimer = [this](const char* name, int interval, std::int32_t tag) {
@@ -275,6 +306,20 @@ void TForm1::ConnectHandlers() {
   Timer2->OnTimer = [this] { Guard([&] { Timer2Timer(); }); };
   Timer3->OnTimer = [this] { Guard([&] { Timer3Timer(); }); };
   Timer4->OnTimer = [this] { Guard([&] { Timer4Timer(); }); };
+}
+
+void TForm1::OrderTabStops() {
+  // The menu editor's order is the one its description gives; every other page goes by rows
+  // from the top, each row from the left.
+  QList<QWidget*> order = {ListBox1, Button1, Button6, Edit1};
+  for (QPushButton* button : FlowPanel1->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+    order.append(button);
+  order += {ListBox3, Memo2,   Button3, ScrollBar1, Button12, CheckBox1, StringGrid1,
+            ListBox2, Memo1,   ListBox4, Memo3,    Memo4,    Button4,   Button5,
+            Edit2,    Button2, Button7,  Button8,  Button9,  Button10,  Memo5,
+            Button11, Edit3,   Edit4,    Edit5,    Memo6};
+  for (qsizetype i = 0; i + 1 < order.size(); ++i)
+    QWidget::setTabOrder(order.at(i), order.at(i + 1));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,8 @@
 #include "StringGrid.h"
 
 #include <QAbstractTableModel>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
@@ -8,6 +10,7 @@
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 // The cell texts, row by row. Every view of the grid shows this one model.
@@ -24,6 +27,20 @@ class TStringGridModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
     return Cell(index.column(), index.row());
+  }
+  // The fixed cells are the headers: a column's header is the text of its fixed rows, a row's
+  // the text of its fixed columns (empty ones left out), so a screen reader reading a cell
+  // names the answers it stands between.
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
+    QStringList texts;
+    const bool column = orientation == Qt::Horizontal;
+    const int fixed = column ? std::min(FFixedRows, FRows) : std::min(FFixedCols, FCols);
+    for (int i = 0; i < fixed; ++i) {
+      const QString text = column ? Cell(section, i) : Cell(i, section);
+      if (!text.isEmpty()) texts << text;
+    }
+    return texts.join(u' ');
   }
   Qt::ItemFlags flags(const QModelIndex& index) const override {
     return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
@@ -42,6 +59,14 @@ class TStringGridModel : public QAbstractTableModel {
     cell = text;
     const QModelIndex i = index(row, column);
     emit dataChanged(i, i, {Qt::DisplayRole});
+    if (row < FFixedRows) emit headerDataChanged(Qt::Horizontal, column, column);
+    if (column < FFixedCols) emit headerDataChanged(Qt::Vertical, row, row);
+  }
+  void SetFixed(int cols, int rows) {
+    FFixedCols = cols;
+    FFixedRows = rows;
+    if (FCols > 0) emit headerDataChanged(Qt::Horizontal, 0, FCols - 1);
+    if (FRows > 0) emit headerDataChanged(Qt::Vertical, 0, FRows - 1);
   }
   int Cols() const { return FCols; }
   int Rows() const { return FRows; }
@@ -64,10 +89,71 @@ class TStringGridModel : public QAbstractTableModel {
  private:
   int FCols = 0;
   int FRows = 0;
+  int FFixedCols = 0;
+  int FFixedRows = 0;
   std::vector<QString> FCells;
 };
 
 namespace {
+
+constexpr char kFixedViewProperty[] = "StringGridFixedView";
+
+// The fixed views only paint the fixed cells over the grid; the grid itself is the table a
+// screen reader reads, so they show as nothing more than an invisible pane.
+class TAccessibleFixedView : public QAccessibleWidget {
+ public:
+  explicit TAccessibleFixedView(QWidget* view) : QAccessibleWidget(view, QAccessible::Pane) {}
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int /*index*/) const override { return nullptr; }
+  int indexOfChild(const QAccessibleInterface* /*child*/) const override { return -1; }
+  QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override { return nullptr; }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.invisible = true;
+    s.focusable = false;
+    return s;
+  }
+};
+
+QAccessibleInterface* FixedViewAccessible(const QString& /*key*/, QObject* object) {
+  if (object->property(kFixedViewProperty).toBool() && object->isWidgetType())
+    return new TAccessibleFixedView(static_cast<QWidget*>(object));
+  return nullptr;
+}
+
+// Rows and columns start at a cell's edge also when scrolled to the end. Qt's per-item scrolling
+// lines the last cell up with the far edge there, which leaves part of a row showing under the
+// fixed rows (and of a column beside the fixed columns); the range already lets the last cell
+// show whole from a cell's edge.
+void AlignToCells(QTableView* view) {
+  const std::pair<QHeaderView*, QScrollBar*> axes[] = {
+      {view->verticalHeader(), view->verticalScrollBar()},
+      {view->horizontalHeader(), view->horizontalScrollBar()}};
+  for (const auto& [header, bar] : axes) {
+    if (bar->maximum() <= 0 || bar->value() != bar->maximum()) continue;
+    const int wanted = header->sectionPosition(header->logicalIndex(bar->value()));
+    if (wanted >= 0 && header->offset() != wanted) {
+      header->setOffset(wanted);
+      view->viewport()->update();
+    }
+  }
+}
+
+// A view that keeps the fixed cells in place over the grid.
+class TFixedView : public QTableView {
+ public:
+  TFixedView() = default;
+
+ protected:
+  void scrollContentsBy(int dx, int dy) override {
+    QTableView::scrollContentsBy(dx, dy);
+    AlignToCells(this);
+  }
+  void updateGeometries() override {
+    QTableView::updateGeometries();
+    AlignToCells(this);
+  }
+};
 
 // Hands every cell of every view to the grid's paint routine.
 class TGridDelegate : public QStyledItemDelegate {
@@ -113,6 +199,8 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableView(parent) {
   SetUpView(this);
   setModel(FModel);
   setItemDelegate(new TGridDelegate(this));
+  // One Tab stop: Tab and Shift+Tab leave the grid instead of walking its cells.
+  setTabKeyNavigation(false);
 
   FLeft = NewFixedView();
   FTop = NewFixedView();
@@ -142,13 +230,21 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableView(parent) {
     LayoutFixedViews();
   });
 
+  FModel->SetFixed(FFixedCols, FFixedRows);
   FModel->Resize(5, 5);
 }
 
 TStringGrid::~TStringGrid() = default;
 
 QTableView* TStringGrid::NewFixedView() {
-  auto* view = new QTableView(this);
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(FixedViewAccessible);
+    return true;
+  }();
+  (void)factoryInstalled;
+  auto* view = new TFixedView;
+  view->setProperty(kFixedViewProperty, true);  // before it is shown to anyone
+  view->setParent(this);
   SetUpView(view);
   view->setModel(FModel);
   view->setItemDelegate(itemDelegate());
@@ -174,6 +270,28 @@ bool TStringGrid::eventFilter(QObject* watched, QEvent* event) {
   return QTableView::eventFilter(watched, event);
 }
 
+bool TStringGrid::event(QEvent* event) {
+  const bool handled = QTableView::event(event);
+  // The frame shows the keyboard focus in the highlight colour: no cell ever shows it.
+  if (event->type() == QEvent::Paint && hasFocus()) {
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+  }
+  return handled;
+}
+
+void TStringGrid::focusInEvent(QFocusEvent* event) {
+  QTableView::focusInEvent(event);
+  update();
+}
+
+void TStringGrid::focusOutEvent(QFocusEvent* event) {
+  QTableView::focusOutEvent(event);
+  update();
+}
+
 void TStringGrid::ApplySectionSizes(QTableView* view) const {
   // A section holds the cell and the grid line to its right or below it.
   view->horizontalHeader()->setDefaultSectionSize(FColWidth + 1);
@@ -184,7 +302,13 @@ void TStringGrid::ApplySectionSizes(QTableView* view) const {
 
 void TStringGrid::updateGeometries() {
   QTableView::updateGeometries();
+  AlignToCells(this);
   LayoutFixedViews();
+}
+
+void TStringGrid::scrollContentsBy(int dx, int dy) {
+  QTableView::scrollContentsBy(dx, dy);
+  AlignToCells(this);
 }
 
 void TStringGrid::LayoutFixedViews() {
@@ -225,6 +349,7 @@ int TStringGrid::FixedRows() const { return FFixedRows; }
 
 void TStringGrid::SetFixedCols(int count) {
   FFixedCols = std::max(count, 0);
+  FModel->SetFixed(FFixedCols, FFixedRows);
   LayoutFixedViews();
   // Cells change between the fixed and the scrolling style: every view paints afresh.
   for (QTableView* view : {static_cast<QTableView*>(this), FLeft, FTop, FCorner})
@@ -233,6 +358,7 @@ void TStringGrid::SetFixedCols(int count) {
 
 void TStringGrid::SetFixedRows(int count) {
   FFixedRows = std::max(count, 0);
+  FModel->SetFixed(FFixedCols, FFixedRows);
   LayoutFixedViews();
   // Cells change between the fixed and the scrolling style: every view paints afresh.
   for (QTableView* view : {static_cast<QTableView*>(this), FLeft, FTop, FCorner})
@@ -275,11 +401,14 @@ QRect TStringGrid::CellRect(int column, int row) const {
   QRect rect = view->visualRect(index);
   rect = rect.intersected(view->viewport()->rect());
   // Cells scrolled under the fixed views are out of sight.
-  if (view == this) {
-    const QRect open = viewport()->rect().adjusted(FLeft->isVisible() ? FLeft->width() : 0,
-                                                   FTop->isVisible() ? FTop->height() : 0, 0, 0);
-    rect = rect.intersected(open);
-  }
+  const int fixedWidth = FLeft->isVisible() ? FLeft->width() : 0;
+  const int fixedHeight = FTop->isVisible() ? FTop->height() : 0;
+  if (view == this)
+    rect = rect.intersected(viewport()->rect().adjusted(fixedWidth, fixedHeight, 0, 0));
+  else if (view == FLeft)
+    rect = rect.intersected(FLeft->viewport()->rect().adjusted(0, fixedHeight, 0, 0));
+  else if (view == FTop)
+    rect = rect.intersected(FTop->viewport()->rect().adjusted(fixedWidth, 0, 0, 0));
   if (rect.isEmpty()) return {};
   return rect.translated(view->viewport()->mapTo(this, QPoint(0, 0)));
 }

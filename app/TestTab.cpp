@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "AnswerButtons.h"
 #include "Controls.h"
 #include "FlowLayout.h"
 #include "Unit1.h"
@@ -20,8 +21,6 @@ constexpr std::int32_t kWaitingForAnswer = 1;
 constexpr std::int32_t kNextStep = 0;
 constexpr std::uint8_t kTopVelocity = 127;
 constexpr std::int32_t kReleaseDelayMs = 300;
-constexpr QSize kAnswerButtonSize(110, 25);
-const char* const kAnswerTag = "Tag";
 }  // namespace
 
 void TForm1::PlayChord(const TChord& notes) {
@@ -45,17 +44,12 @@ void TForm1::BuildAnswerButtons() {
 
   const TTrainingMenu* menu = FTrainer->Menu();
   if (!menu) return;
-  for (std::int32_t a = 0; a < menu->AnswerCount(); ++a) {
-    auto* button = new QPushButton(FromCp932(menu->AnswerName(a)), FlowPanel1);
-    button->setFixedSize(kAnswerButtonSize);
-    button->setFont(FlowPanel1->font());
-    button->setAutoDefault(false);
-    button->setProperty(kAnswerTag, a);
-    connect(button, &QPushButton::clicked, this,
-            [this, button] { Guard([&] { AnswerButtonClick(button); }); });
-    FlowPanel1->Flow()->addWidget(button);
-    button->show();
-  }
+  QStringList names;
+  const std::int32_t count = menu->AnswerCount();
+  for (std::int32_t a = 0; a < count; ++a) names.append(FromCp932(menu->AnswerName(a)));
+  AddAnswerButtons(*FlowPanel1, names,
+                   [this](QPushButton* button) { Guard([&] { AnswerButtonClick(button); }); });
+  OrderTabStops();
 }
 
 void TForm1::CheckMenuCanRun(const TTrainingMenu& menu) const {
@@ -145,7 +139,7 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::AnswerButtonClick(QObject* sender) {
-  const std::int32_t answer = sender->property(kAnswerTag).toInt();
+  const std::int32_t answer = AnswerIndexOf(sender);
   if (Timer1->Enabled()) {
     if (FTrainer->Position() < 0 || Timer1->Tag() != kWaitingForAnswer) return;
     if (FTrainer->Advance(answer)) FinishTest();

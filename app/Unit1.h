@@ -80,6 +80,7 @@ class TForm1 : public QMainWindow {
   // Window description (Form1Layout.cpp).
   void BuildControls();
   void ConnectHandlers();
+  void OrderTabStops();  // the Tab order of every page, the current answer buttons included
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   // Start-up and shutdown (Form1.cpp).

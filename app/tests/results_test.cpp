@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QWheelEvent>
+#include <functional>
 
 #include "FormFixture.h"
 
@@ -263,6 +264,122 @@ TEST_F(ResultsTest, ScreenReadersReadTheGridAsATable) {
   EXPECT_EQ(text(4, 1), "67%");
   EXPECT_EQ(text(4, 3), "2");
   EXPECT_EQ(text(1, 0), "");
+}
+
+TEST_F(ResultsTest, ScreenReadersReadTheFixedCellsAsHeaders) {
+  const auto menu = ExampleMenu();
+  WriteRecords({{At(2010, 1, 2, 12), menu.get(), kWorkedExample}});
+  StartOnResults();
+  ClickLine(History(), 0);
+  QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(Grid());
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->text(QAccessible::Name), "成績表");
+  QAccessibleTableInterface* table = grid->tableInterface();
+  ASSERT_NE(table, nullptr);
+  struct TCase {
+    int Row, Column;
+    const char* RowHeader;
+    const char* ColumnHeader;
+  };
+  // A count reads between the given answer (its row) and the asked one (its column).
+  for (const TCase& c : {TCase{3, 2, "ドミソ4 100%", "ドミソ4 50% 50%"},
+                         TCase{4, 3, "シレソ3 67%", "シレソ3 67% 100%"},
+                         TCase{3, 3, "ドミソ4 100%", "シレソ3 67% 100%"}}) {
+    SCOPED_TRACE(testing::Message() << c.Row << "," << c.Column);
+    QAccessibleInterface* cell = table->cellAt(c.Row, c.Column);
+    ASSERT_NE(cell, nullptr);
+    QAccessibleTableCellInterface* cellInfo = cell->tableCellInterface();
+    ASSERT_NE(cellInfo, nullptr);
+    const QList<QAccessibleInterface*> rowHeaders = cellInfo->rowHeaderCells();
+    const QList<QAccessibleInterface*> columnHeaders = cellInfo->columnHeaderCells();
+    ASSERT_EQ(rowHeaders.size(), 1);
+    ASSERT_EQ(columnHeaders.size(), 1);
+    EXPECT_EQ(rowHeaders[0]->text(QAccessible::Name), QString::fromUtf8(c.RowHeader));
+    EXPECT_EQ(columnHeaders[0]->text(QAccessible::Name), QString::fromUtf8(c.ColumnHeader));
+    // The toolkit hands header cells over without keeping them.
+    for (QAccessibleInterface* header : rowHeaders + columnHeaders)
+      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(header));
+  }
+}
+
+TEST_F(ResultsTest, TheFixedViewsAreNoExtraTablesForScreenReaders) {
+  const auto menu = ExampleMenu();
+  WriteRecords({{At(2010, 1, 2, 12), menu.get(), kWorkedExample}});
+  StartOnResults();
+  ClickLine(History(), 0);
+  // Walk everything a screen reader can reach from the window: one table, the grid.
+  int tables = 0;
+  std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node,
+                                                             int depth) {
+    if (!node || depth > 12) return;
+    if (node->role() == QAccessible::Table) ++tables;  // lists answer as tables too, but as lists
+    if (node->role() == QAccessible::Cell) return;  // cells have no children worth a walk
+    for (int i = 0; i < node->childCount(); ++i) walk(node->child(i), depth + 1);
+  };
+  walk(QAccessible::queryAccessibleInterface(Form.get()), 0);
+  EXPECT_EQ(tables, 1);
+  // Asked for directly, the views that keep the fixed cells in place are no tables either.
+  int views = 0;
+  for (QTableView* view : Grid()->findChildren<QTableView*>()) {
+    ++views;
+    QAccessibleInterface* overlay = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->tableInterface(), nullptr);
+    EXPECT_NE(overlay->role(), QAccessible::Table);
+    EXPECT_TRUE(overlay->state().invisible);
+    EXPECT_EQ(overlay->childCount(), 0);
+  }
+  EXPECT_EQ(views, 3);
+}
+
+TEST_F(ResultsTest, ScrolledToItsEndTheGridShowsNoPartialRowOrColumn) {
+  std::vector<std::string> storage;
+  for (int i = 0; i < 30; ++i) storage.push_back("和音" + std::to_string(i));
+  std::vector<const char*> names;
+  for (const std::string& s : storage) names.push_back(s.c_str());
+  const auto menu = Menu("大きい", 2, names);
+  WriteRecords({{At(2015, 1, 1, 1), menu.get(), {{0, 0}, {29, 29}}}});
+  StartOnResults();
+  ClickLine(History(), 0);
+  TStringGrid* grid = Grid();
+  for (QSize extra : {QSize(0, 0), QSize(7, 11), QSize(30, 13), QSize(51, 3)}) {
+    SCOPED_TRACE(testing::Message() << extra.width() << "x" << extra.height());
+    Form->resize(QSize(789, 703) + extra);
+    QCoreApplication::processEvents();
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    const QRect fixedCorner = grid->CellRect(1, 2);
+    ASSERT_FALSE(fixedCorner.isEmpty());
+    const int rowHeight = fixedCorner.height();
+    const int columnWidth = fixedCorner.width();
+    // Every row shown below the fixed rows is whole, and the first starts right below them, after
+    // the grid line.
+    int firstRow = -1;
+    for (int r = 3; r < grid->RowCount(); ++r) {
+      const QRect cell = grid->CellRect(0, r);
+      if (cell.isEmpty()) continue;
+      if (firstRow < 0) {
+        firstRow = r;
+        EXPECT_EQ(cell.top(), fixedCorner.bottom() + 2) << r;
+      }
+      EXPECT_EQ(cell.height(), rowHeight) << r;
+    }
+    EXPECT_GT(firstRow, 3);
+    EXPECT_FALSE(grid->CellRect(0, grid->RowCount() - 1).isEmpty());
+    int firstColumn = -1;
+    for (int c = 2; c < grid->ColCount(); ++c) {
+      const QRect cell = grid->CellRect(c, 0);
+      if (cell.isEmpty()) continue;
+      if (firstColumn < 0) {
+        firstColumn = c;
+        EXPECT_EQ(cell.left(), fixedCorner.right() + 2) << c;
+      }
+      EXPECT_EQ(cell.width(), columnWidth) << c;
+    }
+    EXPECT_GT(firstColumn, 2);
+    EXPECT_FALSE(grid->CellRect(grid->ColCount() - 1, 0).isEmpty());
+  }
 }
 
 TEST_F(ResultsTest, HistoryLinesAreNumberedByMostRecentMenu) {

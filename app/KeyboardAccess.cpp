@@ -1,0 +1,43 @@
+#include "KeyboardAccess.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+
+TKeyboardAccess::TKeyboardAccess(QWidget* window) : QObject(window), FWindow(window) {
+  qApp->installEventFilter(this);
+}
+
+bool TKeyboardAccess::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+  auto* widget = static_cast<QWidget*>(watched);
+  if (widget->window() != FWindow) return false;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+
+  if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+      modifiers == Qt::NoModifier) {
+    auto* button = qobject_cast<QPushButton*>(widget);
+    if (!button || !button->isEnabled()) return false;
+    // A held key presses once, as a held Space does.
+    if (!key->isAutoRepeat()) button->click();
+    return true;
+  }
+
+  switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      auto* list = qobject_cast<QListWidget*>(widget);
+      if (!list || list->count() == 0 || !list->selectedItems().isEmpty() ||
+          list->selectionMode() == QAbstractItemView::NoSelection)
+        return false;
+      list->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
