@@ -55,6 +55,11 @@ TZlibReader::TZlibReader(TByteSource& source, std::uint64_t maxPayload)
 
 TZlibReader::~TZlibReader() = default;
 
+void TZlibReader::ExpectEnd() {
+  Fill(1);
+  if (FEnd != FBegin) throw EReadError("データの後ろに余分なデータがあります");
+}
+
 void TZlibReader::Fill(std::uint64_t n) {
   if (FEnd - FBegin >= n || FEnded) return;
   // Move what is still to be read to the front, and make room for n bytes (beyond one chunk

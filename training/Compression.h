@@ -48,6 +48,10 @@ class TZlibReader : public TStream {
   bool CanRead(std::uint64_t n) override;
   void Claim(std::uint64_t n) override;
 
+  // Inflates on to the end of the zlib stream and checks it: throws when payload follows what
+  // was read, or when the rest of the stream, its checksum included, is damaged or cut off.
+  void ExpectEnd();
+
   // Payload bytes handed out so far.
   std::uint64_t Consumed() const { return FConsumed; }
 

@@ -239,10 +239,12 @@ void SaveCompressedFile(const std::string& path, const std::function<void(TStrea
   });
 }
 
-void LoadCompressedFile(const std::string& path, const std::function<void(TStream&)>& body) {
+void LoadCompressedFile(const std::string& path, const std::function<void(TStream&)>& body,
+                        TLoadExtent extent) {
   WithFileContext(path, "読め", [&] {
     TFileReadStream file(path);
     TZlibReader unzip(file);
     body(unzip);
+    if (extent == TLoadExtent::WholeStream) unzip.ExpectEnd();
   });
 }

@@ -79,5 +79,10 @@ void WithFileContext(const std::string& path, const char* verb, const std::funct
 // Writes one compressed data file atomically: body writes the payload into a zlib stream over
 // a TAtomicFileStream, which then replaces path. Any failure leaves path as it was.
 void SaveCompressedFile(const std::string& path, const std::function<void(TStream&)>& body);
+// How much of a compressed data file a load looks at: up to the last item it reads (damage
+// behind that goes unnoticed, so a file that is mostly whole still gives all it holds), or the
+// whole zlib stream with its checksum (nothing is taken from a file that is not whole).
+enum class TLoadExtent { UpToLastItem, WholeStream };
 // Opens path and a zlib reader over it, and lets body read the payload.
-void LoadCompressedFile(const std::string& path, const std::function<void(TStream&)>& body);
+void LoadCompressedFile(const std::string& path, const std::function<void(TStream&)>& body,
+                        TLoadExtent extent = TLoadExtent::UpToLastItem);

@@ -43,20 +43,23 @@ void TMenuManager::Changed() {
   if (OnChange) OnChange(*this);
 }
 
-void TMenuManager::LoadFromFile(const std::string& path) {
+void TMenuManager::LoadFromFile(const std::string& path, TLoadExtent extent) {
   Clear();
-  LoadCompressedFile(path, [&](TStream& stream) {
-    const std::int32_t count = stream.ReadInt32();
-    // A count of 0 or less is an empty library, not an error. A count larger than what follows
-    // shows when the data ends; the menus read whole until then stay.
-    ReadItems(count, "メニューの数", [&] {
-      stream.Claim(sizeof(TTrainingMenu));
-      auto menu = std::make_unique<TTrainingMenu>();
-      menu->LoadFromStream(stream);
-      MakeRoom(stream, FMenus, static_cast<std::size_t>(count));
-      FMenus.push_back(std::move(menu));
-    });
-  });
+  LoadCompressedFile(
+      path,
+      [&](TStream& stream) {
+        const std::int32_t count = stream.ReadInt32();
+        // A count of 0 or less is an empty library, not an error. A count larger than what follows
+        // shows when the data ends; the menus read whole until then stay.
+        ReadItems(count, "メニューの数", [&] {
+          stream.Claim(sizeof(TTrainingMenu));
+          auto menu = std::make_unique<TTrainingMenu>();
+          menu->LoadFromStream(stream);
+          MakeRoom(stream, FMenus, static_cast<std::size_t>(count));
+          FMenus.push_back(std::move(menu));
+        });
+      },
+      extent);
   Changed();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FileStream.h"
 #include "TrainingMenu.h"
 
 class TMenuManager {
@@ -29,7 +30,7 @@ class TMenuManager {
   // Clears (notifying), then reads the file. A count of 0 or less is an empty library. On a
   // failure the menus read whole stay, the one being read is dropped, no closing notification
   // is sent and the error (EFileError, EReadError, ECompressionError) reaches the caller.
-  void LoadFromFile(const std::string& path);
+  void LoadFromFile(const std::string& path, TLoadExtent extent = TLoadExtent::UpToLastItem);
   // Writes a temporary file beside path, syncs it and renames it over path; on failure the old
   // file is left as it was and the error reaches the caller. Sends no notification.
   void SaveToFile(const std::string& path) const;

@@ -86,13 +86,14 @@ class AccessTest : public TFormFixture {
   QSet<QString> Seen;
 };
 
-const QStringList kShownTabs = {"設定", "テスト", "成績"};
+const QStringList kShownTabs = {"設定", "テスト", "成績", "推移"};
 
 TEST_F(AccessTest, HiddenPagesAreReachedByNoPath) {
   Start();
   int changesToHidden = 0;
   QObject::connect(Pages(), &QTabWidget::currentChanged, [&](int index) {
-    if (index >= 3) ++changesToHidden;
+    const QString page = Pages()->widget(index)->objectName();
+    if (page == "TabSheet4" || page == "TabSheet5" || page == "TabSheet6") ++changesToHidden;
   });
   Tabs()->setFocus();
   Seen << Front();
@@ -111,7 +112,7 @@ TEST_F(AccessTest, AccessiblePressBringsAShownPageToTheFront) {
   Start();
   QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(Tabs());
   ASSERT_NE(bar, nullptr);
-  ASSERT_EQ(bar->childCount(), 3);
+  ASSERT_EQ(bar->childCount(), 4);
   QAccessibleInterface* results = bar->child(2);
   EXPECT_FALSE(results->state().selected);
   results->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
@@ -126,7 +127,7 @@ TEST_F(AccessTest, AHiddenPageShownAgainIsReachableAndCanBeHiddenAgain) {
   auto* pages = Find<TPageControl>("PageControl1");
   QWidget* editor = Find<QWidget>("TabSheet4");
   pages->SetPageHidden(editor, false);
-  EXPECT_EQ(AccessibleTabs(), QStringList({"設定", "テスト", "成績", "メニューの作成"}));
+  EXPECT_EQ(AccessibleTabs(), QStringList({"設定", "テスト", "成績", "推移", "メニューの作成"}));
   Tabs()->setFocus();
   TryEveryPath();
   EXPECT_TRUE(Seen.contains("TabSheet4"));

@@ -307,7 +307,7 @@ TEST_F(ResultsTest, TheFixedViewsAreNoExtraTablesForScreenReaders) {
   WriteRecords({{At(2010, 1, 2, 12), menu.get(), kWorkedExample}});
   StartOnResults();
   ClickLine(History(), 0);
-  // Walk everything a screen reader can reach from the window: one table, the grid.
+  // Walk everything a screen reader can reach from the results page: one table, the grid.
   int tables = 0;
   std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node,
                                                              int depth) {
@@ -316,7 +316,7 @@ TEST_F(ResultsTest, TheFixedViewsAreNoExtraTablesForScreenReaders) {
     if (node->role() == QAccessible::Cell) return;  // cells have no children worth a walk
     for (int i = 0; i < node->childCount(); ++i) walk(node->child(i), depth + 1);
   };
-  walk(QAccessible::queryAccessibleInterface(Form.get()), 0);
+  walk(QAccessible::queryAccessibleInterface(Form->findChild<QWidget*>("TabSheet3")), 0);
   EXPECT_EQ(tables, 1);
   // Asked for directly, the views that keep the fixed cells in place are no tables either.
   int views = 0;

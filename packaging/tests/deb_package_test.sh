@@ -16,10 +16,6 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# Switched on once the program answers --version without a window and keeps its files in the
-# XDG folders when its own folder holds none of them.
-checks_version_and_xdg=0
-
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null
 debs=("$scratch"/package/*.deb)
 ((${#debs[@]} == 1)) || { echo "FAIL: cpack made ${#debs[@]} packages" >&2; exit 1; }
@@ -51,12 +47,11 @@ chmod 700 "$runtime"
 run_env=(env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u DISPLAY -u WAYLAND_DISPLAY
          HOME="$home" XDG_RUNTIME_DIR="$runtime" JACK_DEFAULT_SERVER=tonfalo-deb-no-server)
 
-if ((checks_version_and_xdg)); then
-  version="$(cd "$scratch" && "${run_env[@]}" timeout 60 "$program" --version)" ||
-    fail "--version ended with status $?"
-  grep -q Tonfalo <<<"$version" || fail "--version printed: $version"
-  [[ -z "$(find "$home" -mindepth 1 -print -quit)" ]] || fail "--version touched files in HOME"
-fi
+# --version answers without a display and touches nothing.
+version="$(cd "$scratch" && "${run_env[@]}" timeout 60 "$program" --version)" ||
+  fail "--version ended with status $?"
+grep -q Tonfalo <<<"$version" || fail "--version printed: $version"
+[[ -z "$(find "$home" -mindepth 1 -print -quit)" ]] || fail "--version touched files in HOME"
 
 # Start on the offscreen platform, wait until a closing signal would run the saves (SIGTERM is
 # caught), then close by SIGTERM.
@@ -83,14 +78,11 @@ else
   cat "$scratch/out.txt" >&2
 fi
 
-if ((checks_version_and_xdg)); then
-  folders=("$home/.config/tonfalo" "$home/.local/share/tonfalo" "$home/.local/share/tonfalo")
-  for file in config.ini menus.dat records.dat; do
-    [[ ! -e "$root/usr/bin/$file" ]] || fail "$file was written beside the program"
-  done
-else
-  folders=("$root/usr/bin" "$root/usr/bin" "$root/usr/bin")
-fi
+# An installed program keeps its files in the user's XDG folders, never beside itself.
+folders=("$home/.config/tonfalo" "$home/.local/share/tonfalo" "$home/.local/share/tonfalo")
+for file in config.ini menus.dat records.dat; do
+  [[ ! -e "$root/usr/bin/$file" ]] || fail "$file was written beside the program"
+done
 files=(config.ini menus.dat records.dat)
 for i in 0 1 2; do
   [[ -s "${folders[i]}/${files[i]}" ]] || fail "no ${folders[i]#"$scratch"/}/${files[i]} after closing"

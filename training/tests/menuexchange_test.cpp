@@ -77,6 +77,12 @@ TEST_F(MenuExchangeTest, ADamagedFileLeavesTheLibraryUnchanged) {
   TBytes flipped = good;
   flipped[flipped.size() / 2] ^= 0x5A;
   TBytes truncatedZlib(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+  // Damage a library load never reaches: a handed-over file is still refused for it.
+  TBytes badChecksum = good;
+  badChecksum.back() ^= 0x01;
+  const TBytes withoutChecksum(good.begin(), good.end() - 4);
+  TMemoryStream more = two;
+  A->SaveToStream(more);  // a third menu beyond the count of two
 
   struct TCase {
     const char* Case;
@@ -90,6 +96,9 @@ TEST_F(MenuExchangeTest, ADamagedFileLeavesTheLibraryUnchanged) {
       {"not zlib", TBytes{'m', 'e', 'n', 'u', 's'}},
       {"damaged zlib", flipped},
       {"zlib stream cut short", truncatedZlib},
+      {"checksum damaged", badChecksum},
+      {"checksum missing", withoutChecksum},
+      {"payload beyond its count", Compress(more.Data())},
       {"empty file", TBytes{}},
   };
   for (const TCase& c : cases) {
