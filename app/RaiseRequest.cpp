@@ -40,7 +40,9 @@ void TRaiseServer::Answer() {
     connect(socket, &QLocalSocket::readyRead, socket, [socket] { socket->readAll(); });
     if (socket->state() != QLocalSocket::ConnectedState) socket->deleteLater();
   }
-  if (!FWindow) return;
+  // A window already closed (a closing signal may come just before a second start's request)
+  // stays closed: shown again, it would keep the program from ending and saving.
+  if (!FWindow || !FWindow->isVisible()) return;
   FWindow->setWindowState((FWindow->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
   FWindow->show();
   FWindow->raise();

@@ -129,6 +129,25 @@ TEST(RaiseTest, TheRunningWindowComesToTheFrontOnARequest) {
   EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &window; }));
 }
 
+TEST(RaiseTest, AClosedWindowStaysClosed) {
+  // A closing signal, then a second start's request before the event loop ends: the window must
+  // not come back, or the program would never end and save.
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString name = RaiseSocketName(folder.filePath("tonfaloinstancemarker"));
+  QWidget window;
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  TRaiseServer server(&window, name);
+  ASSERT_TRUE(server.Listening());
+  window.close();
+  EXPECT_TRUE(RequestRaise(name));
+  QSignalSpy raised(&server, &TRaiseServer::Raised);
+  QTest::qWait(500);  // the request is answered, and answered by nothing
+  EXPECT_EQ(raised.count(), 0);
+  EXPECT_FALSE(window.isVisible());
+}
+
 class ProgramTest : public ::testing::Test {
  protected:
   QTemporaryDir Folder;
