@@ -345,8 +345,9 @@ TEST_F(TestTabTest, ListeningPicksAmongTheVoicingsOfAnAnswer) {
   for (int i = 0; i < 40; ++i) {
     Midi->Clear();
     Click(AnswerButton(0));
-    ASSERT_TRUE(WaitForMidi(16 + 3));
-    lowest.insert(Data1Of(Midi->MessageValues()[16]));
+    // The last chord's releases may still go out first on a busy machine: they don't count.
+    ASSERT_TRUE(WaitUntil([&] { return Sounding().size() >= 16 + 3; }, 20000));
+    lowest.insert(Data1Of(Sounding()[16]));
   }
   EXPECT_EQ(lowest, (std::set<std::uint8_t>{48, 60}));
 }
