@@ -9,12 +9,12 @@
 void TForm1::SaveMenusInBackground() {
   // Not during start-up: the load's own notifications would save a library half read. And a
   // file found damaged waits for the exit, which keeps it aside before writing over it.
-  if (!FBackgroundSaves || FMenusDamaged) return;
+  if (!FStarted || FMenusDamaged) return;
   FSaver.Save(MenusFileName(), SnapshotPayload(*FMenus));
 }
 
 void TForm1::SaveRecordsInBackground() {
-  if (!FBackgroundSaves || FRecordsDamaged) return;
+  if (!FStarted || FRecordsDamaged) return;
   // The snapshot shares the history's records, which never change once added; the worker puts
   // them in their stream form.
   FSaver.Save(RecordsFileName(), [snapshot = FRecords->Snapshot()] { return SnapshotPayload(snapshot); });

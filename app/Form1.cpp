@@ -178,7 +178,6 @@ void TForm1::FormCreate() {
 
   Timer2->SetEnabled(true);
   Timer3->SetEnabled(true);
-  FBackgroundSaves = true;
   FStarted = true;
 }
 
@@ -257,26 +256,17 @@ void TForm1::FormDestroy() {
   FSaver.WaitForSaveInFlight();  // the saves below write the newest state themselves
   // Each save is tried whatever happened to the one before, and each failure is reported: a
   // library that cannot be written is no reason to lose the history.
-  const auto step = [this](const auto& save) {
-    try {
-      save();
-    } catch (const std::exception& e) {
-      Report(QString::fromUtf8(e.what()));
-    } catch (...) {
-      Report(QStringLiteral("予期しないエラーが発生しました"));
-    }
-  };
-  step([&] {
+  Reporting([&] {
     if (FMenusLeftAlone && !FMenusTouched) return;
     if (FMenusDamaged) KeepDamagedFile(MenusFileName());
     FMenus->SaveToFile(MenusFileName());
   });
-  step([&] {
+  Reporting([&] {
     if (FRecordsLeftAlone && !FRecordsTouched) return;
     if (FRecordsDamaged) KeepDamagedFile(RecordsFileName());
     FRecords->SaveToFile(RecordsFileName());
   });
-  step([&] {
+  Reporting([&] {
     if (FConfigLeftAlone) return;
     if (FConfigDamaged) KeepDamagedFile(ConfigFileName());
     WriteSettings();

@@ -63,10 +63,15 @@ class TForm1 : public QMainWindow {
   const TTrainer& Trainer() const { return *FTrainer; }
 
  private:
-  // Runs fn; a std::exception (or anything else) thrown by it goes to the error reporter.
+  // Runs fn unless the window is closing; a std::exception (or anything else) thrown by it goes
+  // to the error reporter.
   template <typename F>
   void Guard(F&& fn) noexcept {
-    if (FClosing) return;
+    if (!FClosing) Reporting(fn);
+  }
+  // Runs fn, also while closing; what it throws goes to the error reporter.
+  template <typename F>
+  void Reporting(F&& fn) noexcept {
     try {
       fn();
     } catch (const std::exception& e) {
@@ -250,11 +255,10 @@ class TForm1 : public QMainWindow {
   bool FMenusLeftAlone = false;
   bool FRecordsLeftAlone = false;
   bool FConfigLeftAlone = false;
-  bool FStarted = false;         // start-up has finished
+  bool FStarted = false;         // start-up has finished: from now on each change is saved at once
   bool FMenusTouched = false;    // the library changed after start-up
   bool FRecordsTouched = false;  // the history changed after start-up
   bool FClosing = false;         // set by the destructor: handlers no longer run
-  bool FBackgroundSaves = false;  // start-up has finished: each change is saved at once
   // Writes menus.dat and records.dat after each change, away from the window. Last, so it goes
   // first and nothing it tells arrives at a window half gone.
   TBackgroundSaver FSaver{[this](const std::string& text) { BackgroundSaveFailed(text); }};

@@ -77,11 +77,13 @@ TEST_F(IniFileTest, MissingSectionGoesToTheEnd) {
 // A hand edit may leave the last line ended by a lone CR. The reader counts it as the line
 // break, so adding after that line must keep the line's value as it was.
 struct TLoneCrCase {
+  const char* Case;
   const char* Before;
   const char* Section;
   const char* Key;
   const char* After;
 };
+TONFALO_PRINT_CASE(TLoneCrCase)
 
 class IniLoneCrTest : public IniFileTest, public ::testing::WithParamInterface<TLoneCrCase> {};
 
@@ -98,12 +100,14 @@ TEST_P(IniLoneCrTest, AddingAfterALoneCrKeepsThatLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniLoneCrTest,
-    ::testing::Values(TLoneCrCase{"[a]\r\nk=v\r", "a", "new", "[a]\r\nk=v\r\nnew=n\r\n"},
-                      TLoneCrCase{"[a]\r\nk=v\r", "b", "new", "[a]\r\nk=v\r\n[b]\r\nnew=n\r\n"},
-                      TLoneCrCase{"[a]\r\nk=v\r\n\r", "a", "new",
-                                  "[a]\r\nk=v\r\nnew=n\r\n\r"},
-                      TLoneCrCase{"[a]\r\nk=v\r\n[b]\r\nx=1\r", "b", "new",
-                                  "[a]\r\nk=v\r\n[b]\r\nx=1\r\nnew=n\r\n"}));
+    ::testing::Values(
+        TLoneCrCase{"NewKey", "[a]\r\nk=v\r", "a", "new", "[a]\r\nk=v\r\nnew=n\r\n"},
+        TLoneCrCase{"NewSection", "[a]\r\nk=v\r", "b", "new", "[a]\r\nk=v\r\n[b]\r\nnew=n\r\n"},
+        TLoneCrCase{"AfterABlankLine", "[a]\r\nk=v\r\n\r", "a", "new",
+                    "[a]\r\nk=v\r\nnew=n\r\n\r"},
+        TLoneCrCase{"InALaterSection", "[a]\r\nk=v\r\n[b]\r\nx=1\r", "b", "new",
+                    "[a]\r\nk=v\r\n[b]\r\nx=1\r\nnew=n\r\n"}),
+    [](const auto& info) { return std::string(info.param.Case); });
 
 TEST_F(IniFileTest, LineBreaksInAValueDoNotMakeNewLines) {
   TIniFile ini(Path);
