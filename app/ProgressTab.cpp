@@ -284,13 +284,15 @@ void TProgressTab::ShowPoints() {
     points.append(QPointF(x, p.Accuracy));
     average.append(QPointF(x, p.Average));
   }
-  FPoints->replace(points);
-  FAverage->replace(average);
+  // The axis goes first: setting it lays out the points the series hold, which on the page's
+  // first showing are none.
   if (!points.isEmpty()) {
     const auto [first, last] = std::minmax_element(
         points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     SetTimeRange(FTimeAxis1, static_cast<qint64>(first->x()), static_cast<qint64>(last->x()));
   }
+  FPoints->replace(points);
+  FAverage->replace(average);
 }
 
 void TProgressTab::ShowAnswers() {
