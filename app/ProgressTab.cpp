@@ -141,6 +141,10 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
     series->attachAxis(FTimeAxis1);
     series->attachAxis(FPercentAxis1);
   }
+  // The chart settles the markers of the points on their first layout, making the marker items
+  // twice over; one point laid out here keeps that off the page's first showing.
+  FPoints->replace(QList<QPointF>{QPointF(0, 0)});
+  FPoints->clear();
   ChartView1->chart()->legend()->setAlignment(Qt::AlignTop);
   ChartView1->viewport()->setMouseTracking(true);
   ChartView1->viewport()->installEventFilter(this);
@@ -280,13 +284,15 @@ void TProgressTab::ShowPoints() {
     points.append(QPointF(x, p.Accuracy));
     average.append(QPointF(x, p.Average));
   }
-  FPoints->replace(points);
-  FAverage->replace(average);
+  // The axis goes first: setting it lays out the points the series hold, which on the page's
+  // first showing are none.
   if (!points.isEmpty()) {
     const auto [first, last] = std::minmax_element(
         points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     SetTimeRange(FTimeAxis1, static_cast<qint64>(first->x()), static_cast<qint64>(last->x()));
   }
+  FPoints->replace(points);
+  FAverage->replace(average);
 }
 
 void TProgressTab::ShowAnswers() {
@@ -300,11 +306,16 @@ void TProgressTab::ShowAnswers() {
   FTimeAxis2->setFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
   FTimeAxis2->setTickCount(6);
   chart->addAxis(FTimeAxis2, Qt::AlignBottom);
+  // The series are added and the axis set while they are still empty; each series then lays
+  // its points out once, not again for every axis attached and every series added after it.
   const std::size_t n = FProgress.Answers.Names.size();
+  std::vector<QLineSeries*> added;
+  std::vector<QList<QPointF>> pointsOf(n);
   for (std::size_t a = 0; a < n; ++a) {
     auto* series = new QLineSeries;
     series->setName(FromCp932(FProgress.Answers.Names[a]));
-    QList<QPointF> points;
+    QList<QPointF>& points = pointsOf[a];
+    points.reserve(static_cast<qsizetype>(FProgress.Days.size()));
     for (const TProgressDay& day : FProgress.Days) {
       const std::optional<double> percent = Percent(day.CorrectOf[a], day.AskedOf[a]);
       if (!percent) continue;  // not asked that day: no point, the line goes on to the next
@@ -312,10 +323,10 @@ void TProgressTab::ShowAnswers() {
     }
     // Points mark the days while they are few; over months they would only blur the lines.
     series->setPointsVisible(points.size() <= kMostDayPoints);
-    series->replace(points);
     chart->addSeries(series);
     series->attachAxis(FTimeAxis2);
     series->attachAxis(FPercentAxis2);
+    added.push_back(series);
   }
   // A click on an answer's legend entry hides or shows its line; the entry stays, paler.
   for (QLegendMarker* marker : chart->legend()->markers()) {
@@ -334,6 +345,7 @@ void TProgressTab::ShowAnswers() {
     SetTimeRange(FTimeAxis2, MsOf(FProgress.Days.front().Day + 0.5),
                  MsOf(FProgress.Days.back().Day + 0.5));
   ApplyFonts();
+  for (std::size_t a = 0; a < n; ++a) added[a]->replace(pointsOf[a]);
   StringGrid2->verticalHeader()->setDefaultSectionSize(StringGrid2->fontMetrics().height() + 6);
 }
 
