@@ -34,20 +34,20 @@ auto WithRaisedPriority(F create) {
 
 TPulseStream::TPulseStream(TRender render, double sampleRate, int bufferMs, int chunkFrames)
     : FRender(std::move(render)), FChunkFrames(chunkFrames) {
-  pa_sample_spec spec{};
-  spec.format = PA_SAMPLE_FLOAT32NE;
-  spec.rate = static_cast<std::uint32_t>(std::lround(sampleRate));
-  spec.channels = 2;
+  pa_sample_spec format{};  // what one sample is: stereo floats at the synthesizer's rate
+  format.format = PA_SAMPLE_FLOAT32NE;
+  format.rate = static_cast<std::uint32_t>(std::lround(sampleRate));
+  format.channels = 2;
   pa_buffer_attr attributes{};
   attributes.maxlength = static_cast<std::uint32_t>(-1);
   attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(
-      static_cast<pa_usec_t>(bufferMs) * 1000, &spec));  // what the server keeps in store
+      static_cast<pa_usec_t>(bufferMs) * 1000, &format));  // what the server keeps in store
   attributes.prebuf = static_cast<std::uint32_t>(-1);
   attributes.minreq = static_cast<std::uint32_t>(-1);
   attributes.fragsize = static_cast<std::uint32_t>(-1);
   int error = 0;
   FStream = WithRaisedPriority([&] {
-    return pa_simple_new(nullptr, kClientName, PA_STREAM_PLAYBACK, nullptr, kStreamName, &spec,
+    return pa_simple_new(nullptr, kClientName, PA_STREAM_PLAYBACK, nullptr, kStreamName, &format,
                          nullptr, &attributes, &error);
   });
   if (!FStream)
