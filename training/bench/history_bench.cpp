@@ -14,9 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "MenuManager.h"
-#include "Random.h"
-#include "RecordManager.h"
+#include "BenchHistory.h"
 #include "ScoreTable.h"
 
 namespace {
@@ -37,44 +35,22 @@ long PeakRssKiB() {
   return kib;
 }
 
-std::string Folder() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/tonfalo-bench-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) std::abort();
-    return std::string(made);
-  }();
-  return folder;
-}
-
 std::string HistoryPath(int entries) {
-  return Folder() + "/records-" + std::to_string(entries) + ".dat";
+  return BenchFolder() + "/records-" + std::to_string(entries) + ".dat";
 }
 
-// A history of finished tests with random answers, saved once for the load benchmark.
+// The shared history, saved once for the load benchmark.
 TRecordManager& History(int entries) {
-  static std::map<int, std::unique_ptr<TRecordManager>> histories;
-  std::unique_ptr<TRecordManager>& history = histories[entries];
-  if (!history) {
-    history = std::make_unique<TRecordManager>();
-    RandomSeed(1);
-    const auto menu = MakeDefaultMenu();
-    TTrainer trainer;
-    for (int e = 0; e < entries; ++e) {
-      trainer.Start(*menu);
-      while (!trainer.Advance(RandomInt(6))) {
-      }
-      history->Add(trainer.Record());
-    }
-    history->SaveToFile(HistoryPath(entries));
-  }
-  return *history;
+  TRecordManager& history = BenchHistory(entries);
+  const std::string path = HistoryPath(entries);
+  if (!std::filesystem::exists(path)) history.SaveToFile(path);
+  return history;
 }
 
 void BM_SaveHistory(benchmark::State& state) {
   const auto entries = static_cast<int>(state.range(0));
   const TRecordManager& history = History(entries);
-  const std::string path = Folder() + "/saved.dat";
+  const std::string path = BenchFolder() + "/saved.dat";
   for (auto _ : state) history.SaveToFile(path);
   state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path));
 }
@@ -148,6 +124,6 @@ int main(int argc, char** argv) {
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::filesystem::remove_all(Folder());
+  std::filesystem::remove_all(BenchFolder());
   return 0;
 }
