@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "FormFixture.h"
+#include "../../training/tests/HistoryBuilder.h"
 
 namespace {
 
@@ -35,17 +36,6 @@ struct TEntry {
   const TTrainingMenu* Menu;
   TQuestions Questions;
 };
-
-TDateTime At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  TDateTimeParts parts;
-  parts.Year = year;
-  parts.Month = month;
-  parts.Day = day;
-  parts.Hour = hour;
-  parts.Minute = minute;
-  parts.Second = second;
-  return EncodeDateTime(parts);
-}
 
 std::unique_ptr<TTrainingMenu> Menu(const char* title, std::int32_t questionCount,
                                     const std::vector<const char*>& names) {
