@@ -14,8 +14,8 @@
 #include <QWheelEvent>
 #include <functional>
 
-#include "FormFixture.h"
 #include "../../training/tests/HistoryBuilder.h"
+#include "FormFixture.h"
 
 namespace {
 
@@ -303,7 +303,7 @@ TEST_F(ResultsTest, TheFixedViewsAreNoExtraTablesForScreenReaders) {
                                                              int depth) {
     if (!node || depth > 12) return;
     if (node->role() == QAccessible::Table) ++tables;  // lists answer as tables too, but as lists
-    if (node->role() == QAccessible::Cell) return;  // cells have no children worth a walk
+    if (node->role() == QAccessible::Cell) return;     // cells have no children worth a walk
     for (int i = 0; i < node->childCount(); ++i) walk(node->child(i), depth + 1);
   };
   walk(QAccessible::queryAccessibleInterface(Form->findChild<QWidget*>("TabSheet3")), 0);
