@@ -95,8 +95,12 @@ TEST_F(JackWire, TheConsumerReceivesTheProgramChangeAndTheChordInOrder) {
   // The releases 299 ms after the note-ons, give or take a JACK period or so.
   const double releaseMs = static_cast<double>(dumped[20].Frame - dumped[17].Frame) / 48.0;
   EXPECT_NEAR(releaseMs, 299.0, 22.0);
-  EXPECT_EQ(dumped[17].Frame, dumped[19].Frame);  // a chord's note-ons go out together
-  EXPECT_EQ(dumped[20].Frame, dumped[22].Frame);
+  // A chord's note-ons go out together, and so do its releases. JACK stamps a message with the
+  // period it arrived in, and on a loaded machine the sender may run a pass between two notes'
+  // calls, so "together" is: in the same period or the next (256 frames).
+  constexpr long kPeriodFrames = 256;
+  EXPECT_LE(dumped[19].Frame - dumped[17].Frame, kPeriodFrames);
+  EXPECT_LE(dumped[22].Frame - dumped[20].Frame, kPeriodFrames);
 }
 
 }  // namespace
