@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "StringGridAccessible.h"
+
 // The cell texts, row by row. Every view of the grid shows this one model.
 class TStringGridModel : public QAbstractTableModel {
  public:
@@ -195,6 +197,11 @@ void SetUpView(QTableView* view) {
 }  // namespace
 
 TStringGrid::TStringGrid(QWidget* parent) : QTableView(parent) {
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(StringGridAccessible);
+    return true;
+  }();
+  (void)factoryInstalled;
   FModel = new TStringGridModel(this);
   SetUpView(this);
   setModel(FModel);

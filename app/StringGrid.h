@@ -1,7 +1,7 @@
 #pragma once
 // A grid of texts with leading fixed rows and columns that stay in place while the rest
-// scrolls. Every cell, fixed or not, is painted by one routine (OnDrawCell). Cell texts are
-// exposed through the model, so screen readers read the grid as a table.
+// scrolls. Every cell, fixed or not, is painted by one routine (OnDrawCell). Screen readers read
+// the grid as a table of its cells, the fixed ones naming the others' rows and columns.
 //
 // The grid is one QTableView over all cells; three views over the same model lie on top of its
 // viewport and show the fixed rows (scrolling sideways with the grid), the fixed columns

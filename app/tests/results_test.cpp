@@ -254,6 +254,24 @@ TEST_F(ResultsTest, ScreenReadersReadTheGridAsATable) {
   EXPECT_EQ(text(4, 1), "67%");
   EXPECT_EQ(text(4, 3), "2");
   EXPECT_EQ(text(1, 0), "");
+  // Nothing in the grid can be selected or edited, so no cell offers an action, and every cell
+  // is the grid's child at the index a screen reader walking the children finds it.
+  for (int row = 0; row < table->rowCount(); ++row)
+    for (int column = 0; column < table->columnCount(); ++column) {
+      SCOPED_TRACE(testing::Message() << row << "," << column);
+      QAccessibleInterface* cell = table->cellAt(row, column);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->role(), QAccessible::Cell);
+      EXPECT_EQ(cell->actionInterface(), nullptr);
+      EXPECT_TRUE(cell->state().readOnly);
+      EXPECT_EQ(cell->parent(), grid);
+      const int index = grid->indexOfChild(cell);
+      EXPECT_EQ(index, row * table->columnCount() + column);
+      EXPECT_EQ(grid->child(index), cell);
+    }
+  EXPECT_EQ(grid->childCount(), 20);
+  EXPECT_EQ(table->cellAt(5, 0), nullptr);
+  EXPECT_EQ(table->cellAt(0, 4), nullptr);
 }
 
 TEST_F(ResultsTest, ScreenReadersReadTheFixedCellsAsHeaders) {
