@@ -35,7 +35,9 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   ApplyDesktopIdentity();
   const auto qtJapanese = InstallQtJapanese();
+  // Also on the terminal or in the session's log, for a start without anyone at the window.
   const auto report = [](const QString& text) {
+    std::cerr << text.toStdString() << std::endl;
     QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Tonfalo"), text);
   };
 

@@ -327,6 +327,39 @@ INSTANTIATE_TEST_SUITE_P(Markers, BrokenMarkerTest,
                            return std::string(info.param.Name);
                          });
 
+TEST_F(ProgramTest, WithNeitherLockItRefusesToStartAndTouchesNoFile) {
+  // Folders in the places of both lock files: nothing can show whether another program writes
+  // these files.
+  QTemporaryDir runtime;
+  ASSERT_TRUE(runtime.isValid());
+  ASSERT_TRUE(QDir(runtime.path()).mkdir("tonfaloinstancemarker"));
+  ASSERT_TRUE(QDir(Folder.path()).mkdir(".tonfalo.lock"));
+  QProcess refused;
+  Launch(refused, {{"XDG_RUNTIME_DIR", runtime.path()}});
+  // The reason goes to the learner in a message box, which waits for a click, and to stderr.
+  QByteArray said;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        said += refused.readAllStandardError();
+        return refused.state() != QProcess::Running || said.contains("起動できません。");
+      },
+      20000));
+  EXPECT_EQ(refused.state(), QProcess::Running) << said.toStdString();
+  const QString text = QString::fromUtf8(said);
+  EXPECT_TRUE(text.contains("ほかの Tonfalo が動いていないか確かめられないため、起動できません。"))
+      << said.toStdString();
+  // Both reasons, each naming its file.
+  EXPECT_TRUE(
+      text.contains(QDir(runtime.path()).filePath("tonfaloinstancemarker") + " を開けません"))
+      << said.toStdString();
+  EXPECT_TRUE(text.contains(QDir(Folder.path()).filePath(".tonfalo.lock") + " を開けません"))
+      << said.toStdString();
+  EXPECT_EQ(Files(), (QStringList{"portable", "tonfalo"}));  // nothing read or written
+  refused.kill();
+  refused.waitForFinished(20000);
+  EXPECT_EQ(Files(), (QStringList{"portable", "tonfalo"}));
+}
+
 // A history large enough that saving it at exit takes a while.
 QByteArray LargeHistory(std::int32_t count) {
   TTestRecord record;
