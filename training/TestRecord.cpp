@@ -42,12 +42,12 @@ void TTestRecord::Prepare(const TTrainingMenu& menu) {
     }
   }
   FMenu = std::move(copy);
-  FItems = std::move(items);
+  FItems = TQuestionList(items);
 }
 
 void TTestRecord::DrawNext() {
   if (ItemCount() >= QuestionCount()) return;
-  FItems.push_back({RandomInt(FMenu->ChordCount()), -1});
+  FItems.PushBack({RandomInt(FMenu->ChordCount()), -1});
 }
 
 void TTestRecord::ShareMenu(TMenuPool& pool) {
@@ -58,11 +58,11 @@ std::unique_ptr<TTestRecord> TTestRecord::Clone() const { return CloneThroughStr
 
 std::int32_t TTestRecord::QuestionCount() const { return FMenu ? FMenu->QuestionCount : 0; }
 
-std::int32_t TTestRecord::ItemCount() const { return static_cast<std::int32_t>(FItems.size()); }
+std::int32_t TTestRecord::ItemCount() const { return static_cast<std::int32_t>(FItems.Size()); }
 
 std::int32_t TTestRecord::ChordOf(std::int32_t i) const {
-  CheckQuestionIndex(i, FItems.size());
-  return FItems[static_cast<std::size_t>(i)].ChordIndex;
+  CheckQuestionIndex(i, FItems.Size());
+  return FItems.At(static_cast<std::size_t>(i)).ChordIndex;
 }
 
 std::int32_t TTestRecord::CorrectAnswer(std::int32_t i) const {
@@ -72,13 +72,13 @@ std::int32_t TTestRecord::CorrectAnswer(std::int32_t i) const {
 }
 
 std::int32_t TTestRecord::GivenAnswer(std::int32_t i) const {
-  CheckQuestionIndex(i, FItems.size());
-  return FItems[static_cast<std::size_t>(i)].Given;
+  CheckQuestionIndex(i, FItems.Size());
+  return FItems.At(static_cast<std::size_t>(i)).Given;
 }
 
 void TTestRecord::SetGivenAnswer(std::int32_t i, std::int32_t answer) {
-  CheckQuestionIndex(i, FItems.size());
-  FItems[static_cast<std::size_t>(i)].Given = answer;
+  CheckQuestionIndex(i, FItems.Size());
+  FItems.SetGiven(static_cast<std::size_t>(i), answer);
 }
 
 void TTestRecord::LoadFromStream(TStream& stream, TMenuPool* pool) {
@@ -110,21 +110,22 @@ void TTestRecord::LoadFromStream(TStream& stream, TMenuPool* pool) {
     read->LoadFromStream(stream);
     menu = std::move(read);
   }
-  FItems = std::move(items);
+  FItems = TQuestionList(items);
   FMenu = std::move(menu);
 }
 
 void TTestRecord::SaveQuestionsToStream(TStream& stream) const {
   // The questions go out as one block: a history writes millions of them.
-  std::vector<std::uint8_t> block(4 + FItems.size() * 8);
+  std::vector<std::uint8_t> block(4 + FItems.Size() * 8);
   const auto put = [&block](std::size_t at, std::int32_t v) {
     const auto u = static_cast<std::uint32_t>(v);
     for (std::size_t b = 0; b < 4; ++b) block[at + b] = static_cast<std::uint8_t>(u >> (8 * b));
   };
   put(0, ItemCount());
-  for (std::size_t q = 0; q < FItems.size(); ++q) {
-    put(4 + q * 8, FItems[q].ChordIndex);
-    put(8 + q * 8, FItems[q].Given);
+  for (std::size_t q = 0; q < FItems.Size(); ++q) {
+    const TQuestion question = FItems.At(q);
+    put(4 + q * 8, question.ChordIndex);
+    put(8 + q * 8, question.Given);
   }
   stream.WriteBuffer(block.data(), block.size());
 }

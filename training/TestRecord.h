@@ -7,12 +7,8 @@
 
 #include "ByteStream.h"
 #include "MenuPool.h"
+#include "QuestionList.h"
 #include "TrainingMenu.h"
-
-struct TQuestion {
-  std::int32_t ChordIndex = 0;
-  std::int32_t Given = -1;  // -1 while unanswered
-};
 
 class TTestRecord {
  public:
@@ -55,7 +51,7 @@ class TTestRecord {
   void SaveQuestionsToStream(TStream& stream) const;
 
  private:
-  std::vector<TQuestion> FItems;
+  TQuestionList FItems;
   std::shared_ptr<const TTrainingMenu> FMenu;
 };
 
