@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 
 #include "AnchorLayout.h"
 #include "FlowLayout.h"
+#include "HistoryList.h"
 #include "KeyboardAccess.h"
 #include "PageControl.h"
 #include "ProgressTab.h"
@@ -116,7 +118,8 @@ void TForm1::BuildControls() {
   TabSheet4 = MakePage(PageControl1, "TabSheet4", QStringLiteral("メニューの作成"));
   TabSheet5 = MakePage(PageControl1, "TabSheet5", QStringLiteral("メニュー補助"));
   TabSheet6 = MakePage(PageControl1, "TabSheet6", QStringLiteral("メニュー補助2"));
-  TabSheet7 = TProgressTab::InsertInto(PageControl1, PageControl1->indexOf(TabSheet3) + 1, FReporter);
+  TabSheet7 =
+      TProgressTab::InsertInto(PageControl1, PageControl1->indexOf(TabSheet3) + 1, FReporter);
 
   constexpr int kLeft = TAnchorLayout::akLeft;
   constexpr int kTop = TAnchorLayout::akTop;
@@ -176,8 +179,13 @@ void TForm1::BuildControls() {
   StringGrid1->SetFixedCols(1);
   StringGrid1->SetFixedRows(1);
   StringGrid1->SetDefaultColWidth(65);
-  ListBox2 = MakeList(TabSheet3, "ListBox2", QRect(11, 371, 207, 258), kLeft | kBottom);
+  ListBox2 = Make<QListView>(TabSheet3, "ListBox2", QRect(11, 371, 207, 258), kLeft | kBottom);
   ListBox2->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  ListBox2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Every line has the same height, which spares the list measuring 100,000 lines one by one.
+  ListBox2->setUniformItemSizes(true);
+  FHistoryLines = new THistoryListModel(ListBox2);
+  ListBox2->setModel(FHistoryLines);
   Memo1 = MakeMemo(TabSheet3, "Memo1", QRect(224, 371, 186, 258), kLeft | kBottom);
 
   // "メニューの作成"
@@ -217,12 +225,22 @@ void TForm1::BuildControls() {
   // What a screen reader calls the controls that have no caption of their own: the label beside
   // them, or a short name.
   for (auto [control, name] : std::initializer_list<std::pair<QWidget*, const char16_t*>>{
-           {ListBox1, u"MIDI出力デバイス"}, {Edit1, u"音色"},
-           {ListBox3, u"練習メニュー"}, {Memo2, u"メニューの題名"},
-           {ScrollBar1, u"トップノートを強調"}, {StringGrid1, u"成績表"},
-           {ListBox2, u"テストの履歴"}, {Memo1, u"正答率"},
-           {ListBox4, u"メニュー一覧"}, {Edit2, u"問題数"}, {Memo3, u"題名"}, {Memo4, u"和音"},
-           {Memo5, u"和音リスト"}, {Edit3, u"最低音"}, {Edit4, u"最高音"}, {Edit5, u"ルート"},
+           {ListBox1, u"MIDI出力デバイス"},
+           {Edit1, u"音色"},
+           {ListBox3, u"練習メニュー"},
+           {Memo2, u"メニューの題名"},
+           {ScrollBar1, u"トップノートを強調"},
+           {StringGrid1, u"成績表"},
+           {ListBox2, u"テストの履歴"},
+           {Memo1, u"正答率"},
+           {ListBox4, u"メニュー一覧"},
+           {Edit2, u"問題数"},
+           {Memo3, u"題名"},
+           {Memo4, u"和音"},
+           {Memo5, u"和音リスト"},
+           {Edit3, u"最低音"},
+           {Edit4, u"最高音"},
+           {Edit5, u"ルート"},
            {Memo6, u"和音リスト"}})
     control->setAccessibleName(QString::fromUtf16(name));
   Label4->setBuddy(Edit2);
@@ -294,7 +312,7 @@ void TForm1::ConnectHandlers() {
   // The history list: key and mouse actions, and any other change of its selection.
   ListBox2->installEventFilter(this);
   ListBox2->viewport()->installEventFilter(this);
-  connect(ListBox2, &QListWidget::itemSelectionChanged, this,
+  connect(ListBox2->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { Guard([&] { UpdateScores(); }); });
 
   StringGrid1->OnDrawCell = [this](QPainter& painter, int column, int row, const QRect& rect,
@@ -314,10 +332,10 @@ void TForm1::OrderTabStops() {
   QList<QWidget*> order = {ListBox1, Button1, Button6, Edit1};
   for (QPushButton* button : FlowPanel1->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
     order.append(button);
-  order += {ListBox3, Memo2,   Button3, ScrollBar1, Button12, CheckBox1, StringGrid1,
-            ListBox2, Memo1,   ListBox4, Memo3,    Memo4,    Button4,   Button5,
-            Edit2,    Button2, Button7,  Button8,  Button9,  Button10,  Memo5,
-            Button11, Edit3,   Edit4,    Edit5,    Memo6};
+  order +=
+      {ListBox3, Memo2,    Button3, ScrollBar1, Button12, CheckBox1, StringGrid1, ListBox2, Memo1,
+       ListBox4, Memo3,    Memo4,   Button4,    Button5,  Edit2,     Button2,     Button7,  Button8,
+       Button9,  Button10, Memo5,   Button11,   Edit3,    Edit4,     Edit5,       Memo6};
   for (qsizetype i = 0; i + 1 < order.size(); ++i)
     QWidget::setTabOrder(order.at(i), order.at(i + 1));
 }

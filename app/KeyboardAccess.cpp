@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 
 TKeyboardAccess::TKeyboardAccess(QWidget* window) : QObject(window), FWindow(window) {
@@ -30,11 +30,13 @@ bool TKeyboardAccess::eventFilter(QObject* watched, QEvent* event) {
     case Qt::Key_Down:
     case Qt::Key_Left:
     case Qt::Key_Right: {
-      auto* list = qobject_cast<QListWidget*>(widget);
-      if (!list || list->count() == 0 || !list->selectedItems().isEmpty() ||
+      auto* list = qobject_cast<QListView*>(widget);
+      if (!list || !list->model() || list->model()->rowCount() == 0 ||
+          list->selectionModel()->hasSelection() ||
           list->selectionMode() == QAbstractItemView::NoSelection)
         return false;
-      list->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+      list->selectionModel()->setCurrentIndex(list->model()->index(0, 0),
+                                              QItemSelectionModel::ClearAndSelect);
       return true;
     }
     default:

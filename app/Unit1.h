@@ -23,6 +23,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QPainter;
 class QPlainTextEdit;
@@ -32,6 +33,7 @@ class QSlider;
 class QStatusBar;
 class QWidget;
 class TFlowPanel;
+class THistoryListModel;
 class TPageControl;
 class TProgressTab;
 
@@ -192,7 +194,8 @@ class TForm1 : public QMainWindow {
   QCheckBox* CheckBox1 = nullptr;
   // TabSheet3 "成績"
   TStringGrid* StringGrid1 = nullptr;
-  QListWidget* ListBox2 = nullptr;
+  QListView* ListBox2 = nullptr;  // the history, newest first; its lines come from FHistoryLines
+  THistoryListModel* FHistoryLines = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
   // TabSheet4 "メニューの作成"
   QListWidget* ListBox4 = nullptr;

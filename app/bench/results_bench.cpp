@@ -13,13 +13,14 @@
 #include <QElapsedTimer>
 #include <QItemSelection>
 #include <QKeyEvent>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -155,7 +156,7 @@ double Ms(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsEl
 
 void BM_RecordsChangedAfterATest(benchmark::State& state) {
   TBenchWindow& w = Window(state);
-  auto* history = w.Find<QListWidget>("ListBox2");
+  auto* history = w.Find<QListView>("ListBox2");
   for (auto _ : state) {
     QPushButton* last = w.TestUpToTheLastAnswer();
     const int before = w.Form->Records().Count();
@@ -163,7 +164,8 @@ void BM_RecordsChangedAfterATest(benchmark::State& state) {
     timer.start();
     last->click();  // stores the answer, adds the entry, refills the list
     const double ms = Ms(timer);
-    if (w.Form->Records().Count() != before + 1 || history->count() != before + 1) std::abort();
+    if (w.Form->Records().Count() != before + 1 || history->model()->rowCount() != before + 1)
+      std::abort();
     state.SetIterationTime(ms / 1000.0);
   }
   state.counters["entries"] = w.Form->Records().Count();
@@ -176,18 +178,18 @@ BENCHMARK(BM_RecordsChangedAfterATest)
     ->Iterations(10);
 
 // Every line of menu 0's entries: every tenth line, 2,000 lines apart from each other.
-QItemSelection OneMenusLines(QListWidget* history) {
+QItemSelection OneMenusLines(QListView* history) {
   QItemSelection selection;
-  const int count = history->count();
+  const int count = history->model()->rowCount();
   for (int row = 0; row < count; ++row)
-    if (history->item(row)->text().startsWith(QStringLiteral("1: ")))
+    if (history->model()->index(row, 0).data().toString().startsWith(QStringLiteral("1: ")))
       selection.select(history->model()->index(row, 0), history->model()->index(row, 0));
   return selection;
 }
 
 void BM_UpdateScoresOneMenuSelected(benchmark::State& state) {
   TBenchWindow& w = Window(state);
-  auto* history = w.Find<QListWidget>("ListBox2");
+  auto* history = w.Find<QListView>("ListBox2");
   const QItemSelection selection = OneMenusLines(history);
   for (auto _ : state) {
     history->clearSelection();
@@ -210,7 +212,7 @@ BENCHMARK(BM_UpdateScoresOneMenuSelected)
 // A key pressed and released in the list with that selection: UpdateScores runs on both.
 void BM_KeyPressAndReleaseOneMenuSelected(benchmark::State& state) {
   TBenchWindow& w = Window(state);
-  auto* history = w.Find<QListWidget>("ListBox2");
+  auto* history = w.Find<QListView>("ListBox2");
   history->clearSelection();
   history->selectionModel()->select(OneMenusLines(history), QItemSelectionModel::Select);
   for (auto _ : state) {

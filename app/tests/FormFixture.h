@@ -116,10 +116,10 @@ class TFormFixture : public ::testing::Test {
   }
 
   // Clicks a line of a list as the learner does.
-  void ClickLine(QListWidget* list, int row) {
+  void ClickLine(QAbstractItemView* list, int row) {
     ASSERT_NE(list, nullptr);
-    ASSERT_LT(row, list->count());
-    const QRect rect = list->visualItemRect(list->item(row));
+    ASSERT_LT(row, list->model()->rowCount());
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
   }
 

@@ -174,8 +174,8 @@ TEST_F(AccessTest, ReturnAndEnterPressTheFocusedButton) {
     Clock.Advance(2000);
     ASSERT_EQ(Status(), "");
     Button("Button3")->setFocus();
-    QTest::keyClick(Button("Button3"), key, key == Qt::Key_Enter ? Qt::KeypadModifier
-                                                                   : Qt::NoModifier);
+    QTest::keyClick(Button("Button3"), key,
+                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     EXPECT_EQ(Status(), "練習メニューを選んでください") << key;
   }
 
@@ -224,11 +224,10 @@ TEST_F(AccessTest, ScrollBarTakesFocusAndMovesByKeysAndTrough) {
     Qt::Key Key;
     int Value;
   };
-  for (const TStep& step : {TStep{Qt::Key_Left, 126}, TStep{Qt::Key_Left, 125},
-                            TStep{Qt::Key_PageUp, 126}, TStep{Qt::Key_PageDown, 125},
-                            TStep{Qt::Key_Right, 126}, TStep{Qt::Key_Down, 125},
-                            TStep{Qt::Key_Up, 126}, TStep{Qt::Key_Home, 0},
-                            TStep{Qt::Key_End, 127}}) {
+  for (const TStep& step :
+       {TStep{Qt::Key_Left, 126}, TStep{Qt::Key_Left, 125}, TStep{Qt::Key_PageUp, 126},
+        TStep{Qt::Key_PageDown, 125}, TStep{Qt::Key_Right, 126}, TStep{Qt::Key_Down, 125},
+        TStep{Qt::Key_Up, 126}, TStep{Qt::Key_Home, 0}, TStep{Qt::Key_End, 127}}) {
     QTest::keyClick(bar, step.Key);
     EXPECT_EQ(bar->value(), step.Value) << step.Key;
   }
@@ -316,7 +315,7 @@ TEST_F(AccessTest, TheGridIsOneTabStopThatShowsFocus) {
   QCoreApplication::processEvents();
   EXPECT_NE(grid->grab().toImage(), unfocused);  // the focus shows
   QTest::keyClick(grid, Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), List("ListBox2"));
+  EXPECT_EQ(QApplication::focusWidget(), Find<QWidget>("ListBox2"));
   grid->setFocus();
   QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_NE(QApplication::focusWidget(), grid);
@@ -329,15 +328,14 @@ TEST_F(AccessTest, EveryListEditScrollBarAndTheGridHasAnAccessibleName) {
     const char* Control;
     const char* Name;
   };
-  for (const TNamed& named : {
-           TNamed{"ListBox1", "MIDI出力デバイス"}, TNamed{"Edit1", "音色"},
-           TNamed{"ListBox3", "練習メニュー"}, TNamed{"Memo2", "メニューの題名"},
-           TNamed{"ScrollBar1", "トップノートを強調"}, TNamed{"StringGrid1", "成績表"},
-           TNamed{"ListBox2", "テストの履歴"}, TNamed{"Memo1", "正答率"},
-           TNamed{"ListBox4", "メニュー一覧"}, TNamed{"Edit2", "問題数"},
-           TNamed{"Memo3", "題名"}, TNamed{"Memo4", "和音"}, TNamed{"Memo5", "和音リスト"},
-           TNamed{"Edit3", "最低音"}, TNamed{"Edit4", "最高音"}, TNamed{"Edit5", "ルート"},
-           TNamed{"Memo6", "和音リスト"}}) {
+  for (const TNamed& named :
+       {TNamed{"ListBox1", "MIDI出力デバイス"}, TNamed{"Edit1", "音色"},
+        TNamed{"ListBox3", "練習メニュー"}, TNamed{"Memo2", "メニューの題名"},
+        TNamed{"ScrollBar1", "トップノートを強調"}, TNamed{"StringGrid1", "成績表"},
+        TNamed{"ListBox2", "テストの履歴"}, TNamed{"Memo1", "正答率"},
+        TNamed{"ListBox4", "メニュー一覧"}, TNamed{"Edit2", "問題数"}, TNamed{"Memo3", "題名"},
+        TNamed{"Memo4", "和音"}, TNamed{"Memo5", "和音リスト"}, TNamed{"Edit3", "最低音"},
+        TNamed{"Edit4", "最高音"}, TNamed{"Edit5", "ルート"}, TNamed{"Memo6", "和音リスト"}}) {
     QAccessibleInterface* control =
         QAccessible::queryAccessibleInterface(Find<QWidget>(named.Control));
     ASSERT_NE(control, nullptr) << named.Control;

@@ -102,11 +102,15 @@ class ResultsTest : public TFormFixture {
 
   TStringGrid* Grid() const { return Find<TStringGrid>("StringGrid1"); }
   QPlainTextEdit* Summary() const { return Find<QPlainTextEdit>("Memo1"); }
-  QListWidget* History() const { return List("ListBox2"); }
+  QListView* History() const { return Find<QListView>("ListBox2"); }
+  int HistoryCount() const { return History()->model()->rowCount(); }
+  qsizetype Selected() const { return History()->selectionModel()->selectedRows().size(); }
+  QRect LineRect(int row) const { return History()->visualRect(History()->model()->index(row, 0)); }
 
   QStringList HistoryLines() const {
     QStringList lines;
-    for (int i = 0; i < History()->count(); ++i) lines << History()->item(i)->text();
+    for (int i = 0; i < HistoryCount(); ++i)
+      lines << History()->model()->index(i, 0).data().toString();
     return lines;
   }
 
@@ -122,7 +126,7 @@ class ResultsTest : public TFormFixture {
   }
 
   void CtrlClickLine(int row) {
-    const QRect rect = History()->visualItemRect(History()->item(row));
+    const QRect rect = LineRect(row);
     QTest::mouseClick(History()->viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
   }
 
@@ -166,7 +170,7 @@ TEST_F(ResultsTest, DesignStateAfterStartUp) {
   for (const QStringList& row : Cells())
     for (const QString& cell : row) EXPECT_EQ(cell, "");
   EXPECT_EQ(Summary()->toPlainText(), "Memo1");
-  EXPECT_EQ(History()->count(), 0);
+  EXPECT_EQ(HistoryCount(), 0);
   EXPECT_EQ(History()->selectionMode(), QAbstractItemView::ExtendedSelection);
 
   // Light blue on the diagonal from (1, 2) to (12, 13), white elsewhere, fixed cells as fixed.
@@ -426,7 +430,7 @@ TEST_F(ResultsTest, HistoryLinesAreNumberedByMostRecentMenu) {
   EXPECT_TRUE(lines[0].startsWith("1: ")) << lines[0].toStdString();
   EXPECT_EQ(lines.mid(1),
             QStringList({"2: 2010/01/04 23:59:59", "1: 2010/01/03", "2: 2010/01/02 9:05:07"}));
-  EXPECT_TRUE(History()->selectedItems().isEmpty());
+  EXPECT_TRUE(Selected() == 0);
   EXPECT_EQ(Cells(), shown);
   EXPECT_EQ(Summary()->toPlainText(), summary);
 }
@@ -440,7 +444,7 @@ TEST_F(ResultsTest, EntriesOfOneMenuAddUpAndAnotherMenuIsMixed) {
   StartOnResults();
   ClickLine(History(), 0);
   CtrlClickLine(1);
-  ASSERT_EQ(History()->selectedItems().size(), 2);
+  ASSERT_EQ(Selected(), 2);
   EXPECT_EQ(HistoryLines(), QStringList({"1: 2011/05/08 7:08:09", "1: 2011/05/07 7:08:09",
                                          "2: 2011/05/06 7:08:09"}));
   // Table [correct][given]: ドミソ4 asked 3 times (2 right, 1 taken for シレソ3); シレソ3 asked 5
@@ -458,7 +462,7 @@ TEST_F(ResultsTest, EntriesOfOneMenuAddUpAndAnotherMenuIsMixed) {
 
   // Adding an entry of another menu: the message, and the grid keeps the sum.
   CtrlClickLine(2);
-  ASSERT_EQ(History()->selectedItems().size(), 3);
+  ASSERT_EQ(Selected(), 3);
   EXPECT_EQ(Summary()->toPlainText(), "複数のメニューが混在");
   EXPECT_EQ(Cells(), expected);
   EXPECT_EQ(Grid()->FixedCols(), 2);
@@ -466,7 +470,7 @@ TEST_F(ResultsTest, EntriesOfOneMenuAddUpAndAnotherMenuIsMixed) {
 
   // Deselecting every line at once changes nothing.
   History()->clearSelection();
-  ASSERT_TRUE(History()->selectedItems().isEmpty());
+  ASSERT_TRUE(Selected() == 0);
   EXPECT_EQ(Cells(), expected);
   EXPECT_EQ(Summary()->toPlainText(), "複数のメニューが混在");
   EXPECT_TRUE(Reports.isEmpty());
@@ -482,10 +486,10 @@ TEST_F(ResultsTest, ShiftAndControlKeysSelectRanges) {
   EXPECT_EQ(Grid()->Cell(3, 4), "2");
   History()->setFocus();
   QTest::keyClick(History(), Qt::Key_Down, Qt::ShiftModifier);
-  ASSERT_EQ(History()->selectedItems().size(), 2);
+  ASSERT_EQ(Selected(), 2);
   EXPECT_EQ(Grid()->Cell(3, 4), "4");
   QTest::keyClick(History(), Qt::Key_End, Qt::ShiftModifier);
-  ASSERT_EQ(History()->selectedItems().size(), 3);
+  ASSERT_EQ(Selected(), 3);
   EXPECT_EQ(Grid()->Cell(3, 4), "6");
   EXPECT_EQ(Grid()->Cell(2, 4), "3");
   // A key that changes nothing rebuilds the same grid.
@@ -494,14 +498,13 @@ TEST_F(ResultsTest, ShiftAndControlKeysSelectRanges) {
   EXPECT_EQ(Cells(), before);
   // Ctrl+Space takes the current line out.
   QTest::keyClick(History(), Qt::Key_Space, Qt::ControlModifier);
-  ASSERT_EQ(History()->selectedItems().size(), 2);
+  ASSERT_EQ(Selected(), 2);
   EXPECT_EQ(Grid()->Cell(3, 4), "4");
   // A click, then a Shift+click: the range between them.
   ClickLine(History(), 2);
   EXPECT_EQ(Grid()->Cell(3, 4), "2");
-  QTest::mouseClick(History()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                    History()->visualItemRect(History()->item(1)).center());
-  ASSERT_EQ(History()->selectedItems().size(), 2);
+  QTest::mouseClick(History()->viewport(), Qt::LeftButton, Qt::ShiftModifier, LineRect(1).center());
+  ASSERT_EQ(Selected(), 2);
   EXPECT_EQ(Grid()->Cell(3, 4), "4");
 }
 

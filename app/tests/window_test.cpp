@@ -94,7 +94,7 @@ TEST_F(WindowTest, FirstStartWithoutFiles) {
     EXPECT_TRUE(buttons[a]->isVisible());
   }
   EXPECT_EQ(Find<TFlowPanel>("FlowPanel1")->Caption(), "");
-  EXPECT_EQ(List("ListBox2")->count(), 0);
+  EXPECT_EQ(Find<QListView>("ListBox2")->model()->rowCount(), 0);
   EXPECT_EQ(List("ListBox1")->count(), 2);
   EXPECT_TRUE(List("ListBox1")->selectedItems().isEmpty());
   EXPECT_EQ(Label("Label2")->text(), "");
@@ -161,7 +161,7 @@ TEST_F(WindowTest, ControlsStandWhereDescribed) {
   EXPECT_EQ(scroll->minimum(), 0);
   EXPECT_EQ(scroll->maximum(), 127);
   EXPECT_EQ(scroll->value(), 127);
-  EXPECT_EQ(List("ListBox2")->selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_EQ(Find<QListView>("ListBox2")->selectionMode(), QAbstractItemView::ExtendedSelection);
   EXPECT_EQ(List("ListBox3")->selectionMode(), QAbstractItemView::SingleSelection);
   auto* grid = Find<TStringGrid>("StringGrid1");
   EXPECT_EQ(grid->ColCount(), 13);
