@@ -17,7 +17,9 @@ void TForm1::SaveRecordsInBackground() {
   if (!FStarted || FRecordsDamaged) return;
   // The snapshot shares the history's records, which never change once added; the worker puts
   // them in their stream form.
-  FSaver.Save(RecordsFileName(), [snapshot = FRecords->Snapshot()] { return SnapshotPayload(snapshot); });
+  FSaver.Save(
+      RecordsFileName(), [snapshot = FRecords->Snapshot()] { return SnapshotPayload(snapshot); },
+      FRecordsVersion);
 }
 
 void TForm1::BackgroundSaveFailed(const std::string& text) {

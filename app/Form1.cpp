@@ -140,6 +140,7 @@ void TForm1::FormCreate() {
 
   FRecords = std::make_unique<TRecordManager>();
   FRecords->OnChange = [this](TRecordManager&) {
+    ++FRecordsVersion;
     if (FStarted) FRecordsTouched = true;
     Guard([&] { RecordsChanged(); });
     Guard([&] { TabSheet7->HistoryChanged(*FRecords); });
@@ -231,12 +232,26 @@ void TForm1::LoadRecords() {
   const std::string path = RecordsFileName();
   if (!ReadyToLoad(path, FRecordsDamaged, FRecordsLeftAlone, kDataLeftAlone)) return;
   try {
-    FRecords->LoadFromFile(path);
+    const std::optional<TFileIdentity> before = IdentityOf(path);
+    bool whole = false;
+    FRecords->LoadFromFile(path, &whole);
+    const std::optional<TFileIdentity> after = IdentityOf(path);
+    if (whole && before && before == after) FRecordsAsLoaded = {FRecordsVersion, *after};
   } catch (const std::exception& e) {
     FRecordsDamaged = true;
     Report(QString::fromUtf8(e.what()));
     FRecords->Changed();
   }
+}
+
+bool TForm1::RecordsFileIsCurrent() const {
+  if (FRecordsDamaged) return false;
+  const std::string path = RecordsFileName();
+  const std::optional<TFileIdentity> now = IdentityOf(path);
+  if (!now) return false;
+  for (const auto& known : {FRecordsAsLoaded, FSaver.Landed(path)})
+    if (known && known->Tag == FRecordsVersion && known->File == *now) return true;
+  return false;
 }
 
 void TForm1::KeepDamagedFile(const std::string& path) {
@@ -263,6 +278,8 @@ void TForm1::FormDestroy() {
   });
   Reporting([&] {
     if (FRecordsLeftAlone && !FRecordsTouched) return;
+    // A long history takes a second to compress: not again when the file already holds it.
+    if (RecordsFileIsCurrent()) return;
     if (FRecordsDamaged) KeepDamagedFile(RecordsFileName());
     FRecords->SaveToFile(RecordsFileName());
   });

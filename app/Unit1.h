@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -98,6 +99,8 @@ class TForm1 : public QMainWindow {
   void CheckFolders();
   bool ReadyToLoad(const std::string& path, bool& damaged, bool& leftAlone,
                    const char* leftAloneText);
+  // Whether records.dat holds the history as it is now, so the exit need not write it again.
+  bool RecordsFileIsCurrent() const;
   void KeepDamagedFile(const std::string& path);
   // Keeping each change at once (BackgroundSaves.cpp).
   void SaveMenusInBackground();
@@ -261,7 +264,11 @@ class TForm1 : public QMainWindow {
   bool FStarted = false;         // start-up has finished: from now on each change is saved at once
   bool FMenusTouched = false;    // the library changed after start-up
   bool FRecordsTouched = false;  // the history changed after start-up
-  bool FClosing = false;         // set by the destructor: handlers no longer run
+  // Counts the history's changes, the load's included: a state of the history and of
+  // records.dat once it holds that state (read whole at start-up, or saved in the background).
+  std::uint64_t FRecordsVersion = 0;
+  std::optional<TBackgroundSaver::TLanded> FRecordsAsLoaded;
+  bool FClosing = false;  // set by the destructor: handlers no longer run
   // Writes menus.dat and records.dat after each change, away from the window. Last, so it goes
   // first and nothing it tells arrives at a window half gone.
   TBackgroundSaver FSaver{[this](const std::string& text) { BackgroundSaveFailed(text); }};

@@ -40,8 +40,8 @@ void TBackgroundSaver::Save(std::string path, std::vector<std::uint8_t> payload)
   Save(std::move(path), [payload = std::move(payload)]() mutable { return std::move(payload); });
 }
 
-void TBackgroundSaver::Save(std::string path, TPayloadMaker makePayload) {
-  TJob job{std::move(path), std::move(makePayload)};
+void TBackgroundSaver::Save(std::string path, TPayloadMaker makePayload, std::uint64_t tag) {
+  TJob job{std::move(path), std::move(makePayload), tag};
   {
     std::lock_guard lock(FLock);
     if (FStopping) return;
@@ -49,6 +49,7 @@ void TBackgroundSaver::Save(std::string path, TPayloadMaker makePayload) {
                                    [&](const TJob& j) { return j.Path == job.Path; });
     if (same != FPending.end()) {
       std::swap(same->Payload, job.Payload);  // the older snapshot is freed outside the lock
+      same->Tag = job.Tag;
     } else {
       FPending.push_back(std::move(job));
     }
@@ -66,6 +67,13 @@ void TBackgroundSaver::WaitForSaveInFlight() {
 void TBackgroundSaver::WaitUntilIdle() {
   std::unique_lock lock(FLock);
   FDone.wait(lock, [&] { return !FRunning && FPending.empty(); });
+}
+
+std::optional<TBackgroundSaver::TLanded> TBackgroundSaver::Landed(const std::string& path) const {
+  std::lock_guard lock(FLock);
+  const auto found = FLanded.find(path);
+  if (found == FLanded.end()) return std::nullopt;
+  return found->second;
 }
 
 std::uint64_t TBackgroundSaver::Completed() const {
@@ -92,10 +100,14 @@ void TBackgroundSaver::Run() {
     } catch (...) {
       failure = job.Path + " を書き込めません";
     }
+    std::optional<TFileIdentity> made;
+    if (failure.empty()) made = IdentityOf(job.Path);
     const auto failing = std::find(FFailing.begin(), FFailing.end(), job.Path);
     const bool tell = !failure.empty() && failing == FFailing.end();
     if (failure.empty() && failing != FFailing.end()) FFailing.erase(failing);
     if (tell) FFailing.push_back(job.Path);
+    const std::string path = job.Path;
+    const std::uint64_t tag = job.Tag;
     job = {};
     if (tell && FOnFailure) {
       try {
@@ -106,6 +118,11 @@ void TBackgroundSaver::Run() {
     }
     {
       std::lock_guard lock(FLock);
+      if (made) {
+        FLanded[path] = TLanded{tag, *made};
+      } else {
+        FLanded.erase(path);  // a failed save may have left anything
+      }
       FRunning = false;
       ++FCompleted;
     }

@@ -11,12 +11,15 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ByteStream.h"
+#include "FileStream.h"
 
 // Collects a payload in memory, to be handed over whole.
 class TPayloadStream : public TStream {
@@ -61,8 +64,15 @@ class TBackgroundSaver {
   void Save(std::string path, std::vector<std::uint8_t> payload);
   // The same with a payload that the worker makes itself, from a snapshot the function holds:
   // a long history costs the caller only the snapshot. Called at most once, on the worker.
+  // tag names the state saved (a change count, say): Landed tells it once the save has landed.
   using TPayloadMaker = std::function<std::vector<std::uint8_t>()>;
-  void Save(std::string path, TPayloadMaker makePayload);
+  void Save(std::string path, TPayloadMaker makePayload, std::uint64_t tag = 0);
+  // The last save of path that landed: its tag, and the file it made.
+  struct TLanded {
+    std::uint64_t Tag = 0;
+    TFileIdentity File;
+  };
+  std::optional<TLanded> Landed(const std::string& path) const;
   // Drops the saves still waiting (the caller saves newer state itself next) and waits until
   // the one being written, if any, has landed or failed.
   void WaitForSaveInFlight();
@@ -75,6 +85,7 @@ class TBackgroundSaver {
   struct TJob {
     std::string Path;
     TPayloadMaker Payload;
+    std::uint64_t Tag = 0;
   };
 
   void Run();
@@ -89,5 +100,6 @@ class TBackgroundSaver {
   bool FStopping = false;
   std::vector<std::string> FFailing;  // files whose last save failed (worker only)
   std::uint64_t FCompleted = 0;
+  std::map<std::string, TLanded> FLanded;
   std::thread FWorker;  // last: starts once every field above exists
 };

@@ -60,6 +60,17 @@ void TZlibReader::ExpectEnd() {
   if (FEnd != FBegin) throw EReadError("データの後ろに余分なデータがあります");
 }
 
+bool TZlibReader::EndsHere() noexcept {
+  try {
+    ExpectEnd();
+    if (FZ->avail_in != 0) return false;
+    std::uint8_t after;
+    return FSource.ReadSome(&after, 1) == 0;
+  } catch (...) {
+    return false;
+  }
+}
+
 void TZlibReader::Fill(std::uint64_t n) {
   if (FEnd - FBegin >= n || FEnded) return;
   // Move what is still to be read to the front, and make room for n bytes (beyond one chunk

@@ -51,6 +51,9 @@ class TZlibReader : public TStream {
   // Inflates on to the end of the zlib stream and checks it: throws when payload follows what
   // was read, or when the rest of the stream, its checksum included, is damaged or cut off.
   void ExpectEnd();
+  // Whether the payload read so far is all the source holds: the zlib stream ends here, its
+  // checksum is right, and no byte follows it. Never throws.
+  bool EndsHere() noexcept;
 
   // Payload bytes handed out so far.
   std::uint64_t Consumed() const { return FConsumed; }

@@ -41,8 +41,8 @@ std::string FollowLinks(const std::string& path) {
       // A link to a file that does not exist yet is followed when its folder does.
       struct stat folder {};
       if (::stat(FolderOf(current).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
-        throw EFileError(FileErrorText(path, "作れ",
-                                       "リンク先のフォルダがありません (" + current + ")"));
+        throw EFileError(
+            FileErrorText(path, "作れ", "リンク先のフォルダがありません (" + current + ")"));
       }
       return current;
     }
@@ -240,11 +240,21 @@ void SaveCompressedFile(const std::string& path, const std::function<void(TStrea
 }
 
 void LoadCompressedFile(const std::string& path, const std::function<void(TStream&)>& body,
-                        TLoadExtent extent) {
+                        TLoadExtent extent, bool* readWhole) {
+  if (readWhole) *readWhole = false;
   WithFileContext(path, "読め", [&] {
     TFileReadStream file(path);
     TZlibReader unzip(file);
     body(unzip);
     if (extent == TLoadExtent::WholeStream) unzip.ExpectEnd();
+    if (readWhole) *readWhole = unzip.EndsHere();
   });
+}
+
+std::optional<TFileIdentity> IdentityOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return TFileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                       static_cast<std::uint64_t>(info.st_ino), info.st_size,
+                       std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "ByteStream.h"
@@ -83,6 +84,20 @@ void SaveCompressedFile(const std::string& path, const std::function<void(TStrea
 // behind that goes unnoticed, so a file that is mostly whole still gives all it holds), or the
 // whole zlib stream with its checksum (nothing is taken from a file that is not whole).
 enum class TLoadExtent { UpToLastItem, WholeStream };
-// Opens path and a zlib reader over it, and lets body read the payload.
+// Opens path and a zlib reader over it, and lets body read the payload. With readWhole, tells
+// whether what body read was all the file held, whole and with its checksum right.
 void LoadCompressedFile(const std::string& path, const std::function<void(TStream&)>& body,
-                        TLoadExtent extent = TLoadExtent::UpToLastItem);
+                        TLoadExtent extent = TLoadExtent::UpToLastItem, bool* readWhole = nullptr);
+
+// One state of a file, told from another without reading it: the file itself (device and inode,
+// a link's target for a link) and its size and modification time. A save replaces the file, so
+// every save gives a new one.
+struct TFileIdentity {
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  std::int64_t Size = 0;
+  std::int64_t ModifiedNs = 0;
+  bool operator==(const TFileIdentity&) const = default;
+};
+// Empty when path cannot be looked at.
+std::optional<TFileIdentity> IdentityOf(const std::string& path);

@@ -38,8 +38,8 @@ std::string TitleOf(const TTestRecord& record) {
 std::string IsoDateTime(TDateTime time) {
   const TDateTimeParts p = DecodeDateTime(time);
   char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", p.Year, p.Month, p.Day,
-                p.Hour, p.Minute, p.Second);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", p.Year, p.Month, p.Day, p.Hour,
+                p.Minute, p.Second);
   return text;
 }
 
@@ -110,8 +110,8 @@ std::string HistoryCsv(const TRecordManager& records, std::span<const std::int32
                          : validChord && answers.Of[static_cast<std::size_t>(chord)] == given
                              ? "正解"
                              : "不正解";
-      AppendRow(out, {std::to_string(entry + 1), when, title, std::to_string(q + 1), asked,
-                      answer, mark});
+      AppendRow(out, {std::to_string(entry + 1), when, title, std::to_string(q + 1), asked, answer,
+                      mark});
     }
   }
   return out;

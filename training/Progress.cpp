@@ -91,7 +91,8 @@ TProgress BuildProgress(const TRecordManager& records, std::span<const std::int3
     point.Correct = tally.Correct;
     point.Asked = tally.Asked;
     point.Accuracy = *accuracy;
-    const std::size_t before = std::min<std::size_t>(progress.Points.size(), kMovingAverageTests - 1);
+    const std::size_t before =
+        std::min<std::size_t>(progress.Points.size(), kMovingAverageTests - 1);
     double sum = point.Accuracy;
     for (std::size_t k = progress.Points.size() - before; k < progress.Points.size(); ++k)
       sum += progress.Points[k].Accuracy;

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 // Packs the questions at sizeof(TNarrow) bytes per value; the answer is kept plus one.
 template <class TNarrow>
-void Pack(const std::vector<TQuestion>& questions, std::uint8_t* out) {
+void Pack(std::span<const TQuestion> questions, std::uint8_t* out) {
   for (const TQuestion& question : questions) {
     const auto chord = static_cast<TNarrow>(question.ChordIndex);
     const auto given = static_cast<TNarrow>(question.Given + 1);
@@ -20,7 +21,7 @@ void Pack(const std::vector<TQuestion>& questions, std::uint8_t* out) {
 
 }  // namespace
 
-TQuestionList::TQuestionList(const std::vector<TQuestion>& questions)
+TQuestionList::TQuestionList(std::span<const TQuestion> questions)
     : FSize(static_cast<std::uint32_t>(questions.size())) {
   // A history loads millions of questions: one pass finds the range, one packs them.
   std::int64_t low = 0, high = 0;

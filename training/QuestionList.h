@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
+#include <span>
 
 struct TQuestion {
   std::int32_t ChordIndex = 0;
@@ -16,7 +16,7 @@ struct TQuestion {
 class TQuestionList {
  public:
   TQuestionList() = default;
-  explicit TQuestionList(const std::vector<TQuestion>& questions);
+  explicit TQuestionList(std::span<const TQuestion> questions);
   TQuestionList(const TQuestionList& other);
   TQuestionList& operator=(const TQuestionList& other);
   TQuestionList(TQuestionList&&) noexcept = default;

@@ -79,27 +79,30 @@ void TRecordManager::Changed() {
   if (OnChange) OnChange(*this);
 }
 
-void TRecordManager::LoadFromFile(const std::string& path) {
+void TRecordManager::LoadFromFile(const std::string& path, bool* readWhole) {
   Clear();
-  LoadCompressedFile(path, [&](TStream& stream) {
-    const std::int32_t count = stream.ReadInt32();
-    if (count < 0) throw ERangeError("記録の数が負の値です (" + std::to_string(count) + ")");
-    // A count larger than what follows shows when the data ends; the entries read whole until
-    // then stay.
-    const auto declared = static_cast<std::size_t>(count);
-    ReadItems(count, "記録の数", [&] {
-      // An entry joins the history only once its time and its whole record have been read.
-      const TDateTime time = stream.ReadDouble();
-      stream.Claim(sizeof(TTestRecord) + 2 * sizeof(void*));  // the record and its sharing
-      auto record = std::make_shared<TTestRecord>();
-      record->LoadFromStream(stream, &FMenus);
-      // Room first, so the two arrays grow together or not at all.
-      MakeRoom(stream, FRecords, declared);
-      MakeRoom(stream, FTimes, declared);
-      FRecords.push_back(std::move(record));
-      FTimes.push_back(time);
-    });
-  });
+  LoadCompressedFile(
+      path,
+      [&](TStream& stream) {
+        const std::int32_t count = stream.ReadInt32();
+        if (count < 0) throw ERangeError("記録の数が負の値です (" + std::to_string(count) + ")");
+        // A count larger than what follows shows when the data ends; the entries read whole until
+        // then stay.
+        const auto declared = static_cast<std::size_t>(count);
+        ReadItems(count, "記録の数", [&] {
+          // An entry joins the history only once its time and its whole record have been read.
+          const TDateTime time = stream.ReadDouble();
+          stream.Claim(sizeof(TTestRecord) + 2 * sizeof(void*));  // the record and its sharing
+          auto record = std::make_shared<TTestRecord>();
+          record->LoadFromStream(stream, &FMenus);
+          // Room first, so the two arrays grow together or not at all.
+          MakeRoom(stream, FRecords, declared);
+          MakeRoom(stream, FTimes, declared);
+          FRecords.push_back(std::move(record));
+          FTimes.push_back(time);
+        });
+      },
+      TLoadExtent::UpToLastItem, readWhole);
   Changed();
 }
 

@@ -49,7 +49,8 @@ class TRecordManager {
 
   // Clears, then reads the file. On a failure only the entries read whole remain, no
   // notification is sent and the error reaches the caller. A negative count is an ERangeError.
-  void LoadFromFile(const std::string& path);
+  // With readWhole, tells whether the entries read were all the file held (LoadCompressedFile).
+  void LoadFromFile(const std::string& path, bool* readWhole = nullptr);
   // Atomic like TMenuManager::SaveToFile.
   void SaveToFile(const std::string& path) const;
   // The payload SaveToFile compresses, written to stream (a snapshot for a background save).

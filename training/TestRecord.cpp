@@ -87,16 +87,28 @@ void TTestRecord::LoadFromStream(TStream& stream, TMenuPool* pool) {
   constexpr std::size_t kBlock = 512;
   const std::int32_t count = stream.ReadCount("記録の問題の数");
   const auto declared = static_cast<std::size_t>(count);
-  std::vector<TQuestion> items;
+  TQuestionList questions;
   try {
-    while (items.size() < declared) {
-      const std::size_t take = std::min(kBlock, declared - items.size());
-      std::uint8_t raw[kBlock * 8];
-      stream.ReadBuffer(raw, take * 8);
-      MakeRoom(stream, items, declared, take);
-      for (std::size_t i = 0; i < take; ++i) {
-        items.push_back(TQuestion{Int32At(raw + i * 8), Int32At(raw + i * 8 + 4)});
+    std::uint8_t raw[kBlock * 8];
+    const auto decode = [&raw](std::size_t i) {
+      return TQuestion{Int32At(raw + i * 8), Int32At(raw + i * 8 + 4)};
+    };
+    if (declared <= kBlock) {
+      // Almost every test: one read, and no array but the list's own.
+      stream.ReadBuffer(raw, declared * 8);
+      if (declared > 0) stream.Claim(declared * 8);
+      TQuestion items[kBlock];
+      for (std::size_t i = 0; i < declared; ++i) items[i] = decode(i);
+      questions = TQuestionList(std::span<const TQuestion>(items, declared));
+    } else {
+      std::vector<TQuestion> items;
+      while (items.size() < declared) {
+        const std::size_t take = std::min(kBlock, declared - items.size());
+        stream.ReadBuffer(raw, take * 8);
+        MakeRoom(stream, items, declared, take);
+        for (std::size_t i = 0; i < take; ++i) items.push_back(decode(i));
       }
+      questions = TQuestionList(items);
     }
   } catch (const EEndOfData&) {
     ThrowCountBeyondData("記録の問題の数", count);
@@ -110,7 +122,7 @@ void TTestRecord::LoadFromStream(TStream& stream, TMenuPool* pool) {
     read->LoadFromStream(stream);
     menu = std::move(read);
   }
-  FItems = TQuestionList(items);
+  FItems = std::move(questions);
   FMenu = std::move(menu);
 }
 

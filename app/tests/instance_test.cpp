@@ -383,7 +383,9 @@ TEST_F(ProgramTest, TheMarkerStaysUntilTheThreeFilesAreSaved) {
   {
     QFile records(QDir(Folder.path()).filePath("records.dat"));
     ASSERT_TRUE(records.open(QIODevice::WriteOnly));
-    records.write(LargeHistory(kTests));
+    // One byte after the zlib stream: the tests all load, but the exit has to write the file
+    // anew, as it has to after any change.
+    records.write(LargeHistory(kTests) + QByteArray(1, 'x'));
   }
   const auto inode = [&](const char* name) {
     struct stat st {};

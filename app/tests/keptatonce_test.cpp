@@ -9,6 +9,7 @@
 #include <QProcessEnvironment>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "FormFixture.h"
 #include "Payload.h"
@@ -172,4 +173,110 @@ TEST_F(KeptAtOnceTest, AFileFoundDamagedIsLeftForTheExitToKeepAside) {
   Exit();
   EXPECT_EQ(ReadFile("records.dat.damaged"), damaged);
   EXPECT_EQ(EntriesOnDisk(Folder.path()), 1);
+}
+
+// The exit writes records.dat only when the file does not already hold the history as it is:
+// a history of 100,000 tests takes a second to compress, and after a finished test the
+// background save has written it already.
+namespace {
+
+enum class TDuringSession { Nothing, FinishATest, AnotherProgramWritesTheFile };
+
+struct TExitCase {
+  const char* Case;
+  QByteArray (*Tail)();  // appended to the file of three tests at start-up
+  TDuringSession During;
+  bool Rewritten;
+  int EntriesAfter;
+};
+
+void PrintTo(const TExitCase& c, std::ostream* os) { *os << c.Case; }
+
+QByteArray Nothing() { return {}; }
+QByteArray OneByte() { return QByteArray(1, 'x'); }
+
+class ExitSaveTest : public KeptAtOnceTest, public ::testing::WithParamInterface<TExitCase> {
+ protected:
+  std::string RecordsPath() const { return PathOf("records.dat").toStdString(); }
+
+  // records.dat of `count` tests of the one-question menu, as this program writes it.
+  QByteArray HistoryFile(int count) {
+    TMenuManager menus;
+    menus.LoadFromFile(PathOf("menus.dat").toStdString());
+    TRecordManager history;
+    for (int i = 0; i < count; ++i) {
+      TTestRecord record;
+      record.Prepare(menus.Items(0));
+      history.Add(record);
+    }
+    const std::string path = PathOf("made.dat").toStdString();
+    history.SaveToFile(path);
+    const QByteArray bytes = ReadFile("made.dat");
+    std::filesystem::remove(path);
+    return bytes;
+  }
+};
+
+}  // namespace
+
+TEST_P(ExitSaveTest, WritesTheHistoryOnlyWhenTheFileDoesNotHoldIt) {
+  const TExitCase& c = GetParam();
+  SaveOneQuestionMenu(Folder.path());
+  WriteFile("records.dat", HistoryFile(3) + c.Tail());
+  Start();
+  switch (c.During) {
+    case TDuringSession::Nothing:
+      break;
+    case TDuringSession::FinishATest:
+      FinishOneTest(1);
+      ASSERT_TRUE(WaitUntil([&] { return EntriesOnDisk(Folder.path()) == 4; }, 30000));
+      break;
+    case TDuringSession::AnotherProgramWritesTheFile: {
+      // Replaced as any save replaces it, by a file of its own.
+      WriteFile("other.dat", HistoryFile(2));
+      ASSERT_EQ(::rename(QFile::encodeName(PathOf("other.dat")).constData(), RecordsPath().c_str()),
+                0);
+      break;
+    }
+  }
+  const std::optional<TFileIdentity> before = IdentityOf(RecordsPath());
+  ASSERT_TRUE(before.has_value());
+  Exit();
+  const std::optional<TFileIdentity> after = IdentityOf(RecordsPath());
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(before != after, c.Rewritten);
+  EXPECT_EQ(EntriesOnDisk(Folder.path()), c.EntriesAfter);
+  // Whatever was written, the file now holds exactly the history.
+  TRecordManager onDisk;
+  bool whole = false;
+  onDisk.LoadFromFile(RecordsPath(), &whole);
+  EXPECT_TRUE(whole);
+  EXPECT_TRUE(Reports.isEmpty()) << Reports.join("\n").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExitSaveTest,
+    ::testing::Values(
+        TExitCase{"UnchangedSinceTheLoad", Nothing, TDuringSession::Nothing, false, 3},
+        TExitCase{"KeptInTheBackground", Nothing, TDuringSession::FinishATest, false, 4},
+        // Read whole up to its last test, but more follows it: written anew, without it.
+        TExitCase{"ByteAfterTheStream", OneByte, TDuringSession::Nothing, true, 3},
+        // Last writer wins, as before: the exit writes this session's history.
+        TExitCase{"ReplacedByAnotherProgram", Nothing, TDuringSession::AnotherProgramWritesTheFile,
+                  true, 3}),
+    [](const ::testing::TestParamInfo<TExitCase>& info) { return std::string(info.param.Case); });
+
+TEST_F(ExitSaveTest, AWrongChecksumIsMendedAtExit) {
+  SaveOneQuestionMenu(Folder.path());
+  QByteArray file = HistoryFile(3);
+  file[file.size() - 1] = static_cast<char>(file[file.size() - 1] ^ 0x5A);  // in the Adler-32
+  WriteFile("records.dat", file);
+  Start();
+  EXPECT_EQ(Form->Records().Count(), 3);  // every test is read; the checksum lies behind them
+  Exit();
+  TRecordManager onDisk;
+  bool whole = false;
+  onDisk.LoadFromFile(RecordsPath(), &whole);
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(onDisk.Count(), 3);
 }
