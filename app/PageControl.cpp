@@ -9,36 +9,25 @@
 #include <QWindow>
 #include <map>
 
+#include "AccessibleLeaf.h"
+
 namespace {
 
 // One tab as a screen reader sees it. Known by its page, so it stays right when other tabs are
 // hidden or shown; pressing it asks the page control like a click on the tab.
-class TAccessiblePageTab : public QAccessibleInterface, public QAccessibleActionInterface {
+class TAccessiblePageTab : public TAccessibleLeaf, public QAccessibleActionInterface {
  public:
   TAccessiblePageTab(TPageTabBar* bar, QWidget* page) : FBar(bar), FPage(page) {}
 
   bool isValid() const override { return FBar && FPage && Index() >= 0; }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override {
-    return FBar ? FBar->window()->windowHandle() : nullptr;
-  }
-  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
-      QAccessible::Relation /*match*/) const override {
-    return {};
-  }
-  QAccessibleInterface* focusChild() const override { return nullptr; }
-  QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override { return nullptr; }
+  QWindow* window() const override { return FBar ? FBar->window()->windowHandle() : nullptr; }
   QAccessibleInterface* parent() const override {
     return FBar ? QAccessible::queryAccessibleInterface(FBar.data()) : nullptr;
   }
-  QAccessibleInterface* child(int /*index*/) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface* /*child*/) const override { return -1; }
   QString text(QAccessible::Text t) const override {
     if (!isValid() || t != QAccessible::Name) return {};
     return FBar->tabText(Index());
   }
-  void setText(QAccessible::Text /*t*/, const QString& /*text*/) override {}
   QRect rect() const override {
     if (!isValid()) return {};
     const QRect tab = FBar->tabRect(Index());
@@ -164,7 +153,9 @@ bool TPageControl::PageHidden(int index) const {
   return index < 0 || index >= count() || !isTabVisible(index);
 }
 
-void TPageControl::setTabVisible(int index, bool visible) { SetPageHidden(widget(index), !visible); }
+void TPageControl::setTabVisible(int index, bool visible) {
+  SetPageHidden(widget(index), !visible);
+}
 
 bool TPageControl::RequestPage(int index) {
   if (PageHidden(index) || !tabBar()->isTabEnabled(index)) return false;

@@ -7,6 +7,7 @@
 #include <map>
 #include <utility>
 
+#include "AccessibleLeaf.h"
 #include "StringGrid.h"
 
 namespace {
@@ -15,7 +16,7 @@ enum class TCellKind { Cell, RowHeader, ColumnHeader };
 
 // One cell, or the header of a row or column, known by its place in the grid. It reads the grid
 // each time it is asked, so it stays right while the texts change.
-class TAccessibleGridCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+class TAccessibleGridCell : public TAccessibleLeaf, public QAccessibleTableCellInterface {
  public:
   TAccessibleGridCell(TStringGrid* grid, int row, int column, TCellKind kind)
       : FGrid(grid), FRow(row), FColumn(column), FKind(kind) {}
@@ -23,20 +24,10 @@ class TAccessibleGridCell : public QAccessibleInterface, public QAccessibleTable
   bool isValid() const override {
     return FGrid && FRow < FGrid->RowCount() && FColumn < FGrid->ColCount();
   }
-  QObject* object() const override { return nullptr; }
   QWindow* window() const override { return FGrid ? FGrid->window()->windowHandle() : nullptr; }
-  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
-      QAccessible::Relation /*match*/) const override {
-    return {};
-  }
-  QAccessibleInterface* focusChild() const override { return nullptr; }
-  QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override { return nullptr; }
   QAccessibleInterface* parent() const override {
     return FGrid ? QAccessible::queryAccessibleInterface(FGrid.data()) : nullptr;
   }
-  QAccessibleInterface* child(int /*index*/) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface* /*child*/) const override { return -1; }
 
   QString text(QAccessible::Text t) const override {
     if (!isValid() || t != QAccessible::Name) return {};
@@ -50,7 +41,6 @@ class TAccessibleGridCell : public QAccessibleInterface, public QAccessibleTable
     }
     return {};
   }
-  void setText(QAccessible::Text /*t*/, const QString& /*text*/) override {}
 
   QRect rect() const override {
     if (!isValid()) return {};
