@@ -1,12 +1,15 @@
 // Takes the screenshots shown in the README: the real window on an X display, grabbed from the
 // screen. The test tab: the default menu chosen and a test at its third question. The progress
-// page ("progress"): three months of daily tests of the default menu, improving.
+// page ("progress"): three months of daily tests of the default menu, improving. The results
+// page ("results"): the same history, its five newest tests selected.
 //
 //   xvfb-run -a -s "-screen 0 1024x768x24" ./screenshot docs/test-tab.png
 //   LC_ALL=ja_JP.UTF-8 TZ=Asia/Tokyo xvfb-run -a -s "-screen 0 1024x768x24" ./screenshot docs/progress-page.png progress
+//   LC_ALL=ja_JP.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" ./screenshot docs/results-page.png results
 
 #include <QApplication>
 #include <QDir>
+#include <QListView>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
@@ -65,10 +68,12 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   const QString target =
       argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("test-tab.png");
-  const bool progress = argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("progress");
+  const QString page = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+  const bool progress = page == QStringLiteral("progress");
+  const bool results = page == QStringLiteral("results");
   QTemporaryDir folder;
   if (!folder.isValid()) return 1;
-  if (progress) {
+  if (progress || results) {
     RandomSeed(20261217);
     WriteProgressHistory(folder.path());
   }
@@ -83,9 +88,16 @@ int main(int argc, char* argv[]) {
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
 
-  if (progress) {
+  if (progress || results) {
     auto* pages = form.findChild<QTabWidget*>("PageControl1");
-    pages->setCurrentWidget(form.findChild<QWidget*>("TabSheet7"));
+    pages->setCurrentWidget(form.findChild<QWidget*>(progress ? "TabSheet7" : "TabSheet3"));
+    if (results) {
+      auto* history = form.findChild<QListView*>("ListBox2");
+      history->setFocus();
+      history->selectionModel()->select(
+          QItemSelection(history->model()->index(0, 0), history->model()->index(4, 0)),
+          QItemSelectionModel::Select);
+    }
     QTest::qWait(500);
     const QPixmap shot = form.screen()->grabWindow(form.winId());
     if (shot.isNull() || !shot.save(target, "PNG")) {
