@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
@@ -60,4 +61,11 @@ QString FolderWriteProblem(const QString& folder) {
   ::close(fd);
   ::unlink(probe.c_str());
   return {};
+}
+
+QString ExecutableFolder(const char* argv0) {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error && exe.is_absolute()) return QFile::decodeName(exe.parent_path().c_str());
+  return QFileInfo(QFile::decodeName(argv0)).canonicalPath();
 }

@@ -21,6 +21,10 @@ struct TDataFolders {
 // Whether exeFolder holds one of the files that make it a portable folder.
 bool IsPortableFolder(const QString& exeFolder);
 
+// The folder of this program's executable, links resolved, known before Qt starts: from
+// /proc/self/exe, or else from the path it was started by (argv0).
+QString ExecutableFolder(const char* argv0);
+
 // The folders for a program whose executable lies in exeFolder, read from the process
 // environment (XDG_CONFIG_HOME, XDG_DATA_HOME, HOME). Creates nothing.
 TDataFolders FindDataFolders(const QString& exeFolder);

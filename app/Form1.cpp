@@ -51,12 +51,14 @@ bool EntryExists(const std::string& path) {
 }  // namespace
 
 TForm1::TForm1(const TDataFolders& folders, TMidiOutputFactory ports, TErrorReporter reporter,
-               QWidget* parent, TTimerClock* clock, std::shared_ptr<TMidiClock> midiClock)
+               QWidget* parent, TTimerClock* clock, std::shared_ptr<TMidiClock> midiClock,
+               std::future<TLoadedHistory> records)
     : QMainWindow(parent),
       FFolders(folders),
       FPorts(std::move(ports)),
       FMidiClock(midiClock ? std::move(midiClock) : MakeSteadyMidiClock()),
-      FReporter(std::move(reporter)) {
+      FReporter(std::move(reporter)),
+      FPreloadedRecords(std::move(records)) {
   if (!clock) {
     FOwnClock = std::make_unique<TSystemTimerClock>();
     clock = FOwnClock.get();
@@ -230,18 +232,25 @@ void TForm1::LoadMenus() {
 
 void TForm1::LoadRecords() {
   const std::string path = RecordsFileName();
+  std::future<TLoadedHistory> preloaded = std::move(FPreloadedRecords);
   if (!ReadyToLoad(path, FRecordsDamaged, FRecordsLeftAlone, kDataLeftAlone)) return;
-  try {
-    const std::optional<TFileIdentity> before = IdentityOf(path);
-    bool whole = false;
-    FRecords->LoadFromFile(path, &whole);
-    const std::optional<TFileIdentity> after = IdentityOf(path);
-    if (whole && before && before == after) FRecordsAsLoaded = {FRecordsVersion, *after};
-  } catch (const std::exception& e) {
-    FRecordsDamaged = true;
-    Report(QString::fromUtf8(e.what()));
+  TLoadedHistory loaded = preloaded.valid() ? preloaded.get() : LoadHistory(path);
+  if (loaded.Path != path) loaded = LoadHistory(path);
+  FRecords->TakeEntries(*loaded.Records);
+  if (loaded.Failure) {
+    try {
+      std::rethrow_exception(loaded.Failure);
+    } catch (const std::exception& e) {
+      // Keep what was read whole, show it, and keep the file aside at exit.
+      FRecordsDamaged = true;
+      Report(QString::fromUtf8(e.what()));
+    }
     FRecords->Changed();
+    return;
   }
+  FRecords->Changed();
+  if (loaded.Whole && loaded.Before && loaded.Before == loaded.After)
+    FRecordsAsLoaded = {FRecordsVersion, *loaded.After};
 }
 
 bool TForm1::RecordsFileIsCurrent() const {

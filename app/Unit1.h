@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,10 +49,11 @@ class TForm1 : public QMainWindow {
   // folders: where config.ini, menus.dat and records.dat live (one folder converts to both).
   // ports: makes the MIDI output the device plays through. reporter: shows failures. clock: drives
   // the four timers; nullptr means the system clock. A clock passed in must outlive the window.
-  // midiClock: the MIDI sender's clock; nullptr means the steady clock.
+  // midiClock: the MIDI sender's clock; nullptr means the steady clock. records: the history,
+  // when its reading began before the window (LoadHistory of RecordsFileName()).
   TForm1(const TDataFolders& folders, TMidiOutputFactory ports, TErrorReporter reporter,
          QWidget* parent = nullptr, TTimerClock* clock = nullptr,
-         std::shared_ptr<TMidiClock> midiClock = nullptr);
+         std::shared_ptr<TMidiClock> midiClock = nullptr, std::future<TLoadedHistory> records = {});
   // Writes menus.dat, records.dat and config.ini, each whatever happened to the one before, then
   // releases the answer buttons, the device, the trainer, the history and the library.
   ~TForm1() override;
@@ -268,7 +270,8 @@ class TForm1 : public QMainWindow {
   // records.dat once it holds that state (read whole at start-up, or saved in the background).
   std::uint64_t FRecordsVersion = 0;
   std::optional<TBackgroundSaver::TLanded> FRecordsAsLoaded;
-  bool FClosing = false;  // set by the destructor: handlers no longer run
+  std::future<TLoadedHistory> FPreloadedRecords;  // taken by LoadRecords
+  bool FClosing = false;                          // set by the destructor: handlers no longer run
   // Writes menus.dat and records.dat after each change, away from the window. Last, so it goes
   // first and nothing it tells arrives at a window half gone.
   TBackgroundSaver FSaver{[this](const std::string& text) { BackgroundSaveFailed(text); }};

@@ -1,13 +1,17 @@
 // Tonfalo: one instance, one main window, files in the user's folders or a portable folder.
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
+#include <future>
 #include <iostream>
 #include <memory>
 
 #include "CommandLine.h"
 #include "DataFolders.h"
 #include "DesktopIdentity.h"
+#include "FileLook.h"
 #include "MidiOutput.h"
 #include "QtTranslation.h"
 #include "RaiseRequest.h"
@@ -32,6 +36,22 @@ int main(int argc, char* argv[]) {
     return 0;
   }
 
+  // The lock beside the data files: another program that could not see this one's marker (a
+  // marker that cannot be opened, another runtime folder) still never writes the same files.
+  const TDataFolders folders = FindDataFolders(ExecutableFolder(argv[0]));
+  FolderWriteProblem(folders.Data);  // creates the folder; FormCreate reports a failure
+  TMarkerLock dataLock = TMarkerLock::TakeAt(DataLockFileName(folders.Data));
+  if (dataLock.Busy()) return 0;
+  // Nothing shows whether another Tonfalo writes these files: starting could break them.
+  const bool unguarded = !marker.Held() && !dataLock.Held();
+
+  // A long history is read on a core of its own while Qt starts and the window is built.
+  std::future<TLoadedHistory> records;
+  const std::string recordsPath =
+      QFile::encodeName(QDir(folders.Data).filePath(QStringLiteral("records.dat"))).toStdString();
+  if (!unguarded && LookAtFile(recordsPath).State == TFileState::Present)
+    records = std::async(std::launch::async, LoadHistory, recordsPath);
+
   QApplication application(argc, argv);
   ApplyDesktopIdentity();
   const auto qtJapanese = InstallQtJapanese();
@@ -40,21 +60,14 @@ int main(int argc, char* argv[]) {
     std::cerr << text.toStdString() << std::endl;
     QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Tonfalo"), text);
   };
-
-  // The lock beside the data files: another program that could not see this one's marker (a
-  // marker that cannot be opened, another runtime folder) still never writes the same files.
-  const TDataFolders folders = FindDataFolders(QCoreApplication::applicationDirPath());
-  FolderWriteProblem(folders.Data);  // creates the folder; FormCreate reports a failure
-  TMarkerLock dataLock = TMarkerLock::TakeAt(DataLockFileName(folders.Data));
-  if (dataLock.Busy()) return 0;
-  if (!marker.Held() && !dataLock.Held()) {
-    // Nothing shows whether another Tonfalo writes these files: starting could break them.
+  if (unguarded) {
     report(QStringLiteral("ほかの Tonfalo が動いていないか確かめられないため、起動できません。\n") +
            marker.Problem() + QLatin1Char('\n') + dataLock.Problem());
     return 1;
   }
 
-  auto form = std::make_unique<TForm1>(folders, &MakeSystemMidiOutput, report);
+  auto form = std::make_unique<TForm1>(folders, &MakeSystemMidiOutput, report, nullptr, nullptr,
+                                       nullptr, std::move(records));
   // Signals close the window the normal way from here on, so that its saves run.
   TCloseOnSignals closeOnSignals(form.get());
   auto dummyForm = std::make_unique<TDummyForm>(nullptr, std::move(marker));

@@ -75,6 +75,13 @@ TDateTime TRecordManager::TimeOf(std::int32_t i) const {
   return FTimes[static_cast<std::size_t>(i)];
 }
 
+void TRecordManager::TakeEntries(TRecordManager& other) {
+  Clear();
+  std::swap(FRecords, other.FRecords);
+  std::swap(FTimes, other.FTimes);
+  std::swap(FMenus, other.FMenus);
+}
+
 void TRecordManager::Changed() {
   if (OnChange) OnChange(*this);
 }
@@ -126,4 +133,19 @@ const std::vector<std::string>& TRecordManager::BuildSummary(const TTrainingMenu
   FSummary.clear();
   FSummary = SummaryLines(menu, table, decimalSeparator);
   return FSummary;
+}
+
+TLoadedHistory LoadHistory(const std::string& path) {
+  TLoadedHistory loaded;
+  loaded.Path = path;
+  loaded.Records = std::make_unique<TRecordManager>();
+  loaded.Before = IdentityOf(path);
+  try {
+    loaded.Records->LoadFromFile(path, &loaded.Whole);
+  } catch (...) {
+    loaded.Failure = std::current_exception();
+    loaded.Whole = false;
+  }
+  loaded.After = IdentityOf(path);
+  return loaded;
 }

@@ -3,12 +3,15 @@
 // (i32) and per entry its time (8 raw bytes, binary64) and its record in the test record form.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "DateTime.h"
+#include "FileStream.h"
 #include "MenuPool.h"
 #include "ScoreTable.h"
 #include "TestRecord.h"
@@ -41,6 +44,8 @@ class TRecordManager {
   // Appends a deep copy of the record with the current local time, then notifies.
   void Add(const TTestRecord& record);
   void Clear();  // no notification
+  // Takes over the entries of other, which is left empty; no notification.
+  void TakeEntries(TRecordManager& other);
   std::int32_t Count() const;
   // Index limits are the caller's; Items is borrowed, valid until Clear or a load.
   const TTestRecord& Items(std::int32_t i) const;
@@ -70,3 +75,16 @@ class TRecordManager {
   std::vector<TDateTime> FTimes;
   TMenuPool FMenus;  // every entry's menu
 };
+
+// A history read from its file, to be taken over (TakeEntries) by the history that shows it: a
+// long history can be read on another thread while the window is built.
+struct TLoadedHistory {
+  std::string Path;
+  std::unique_ptr<TRecordManager> Records;  // the entries read whole
+  bool Whole = false;                       // they were all the file held, checksum and all
+  std::optional<TFileIdentity> Before;      // the file as the read began
+  std::optional<TFileIdentity> After;       // and as it ended
+  std::exception_ptr Failure;               // what stopped the read, if anything did
+};
+// Reads path with TRecordManager::LoadFromFile; a failure is kept, not thrown.
+TLoadedHistory LoadHistory(const std::string& path);

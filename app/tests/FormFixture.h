@@ -72,13 +72,15 @@ class TFormFixture : public ::testing::Test {
 
   bool Exists(const QString& name) const { return QFile::exists(PathOf(name)); }
 
-  // Creates the window (start-up runs inside) and shows it.
-  void Start(bool show = true) {
+  // Creates the window (start-up runs inside) and shows it. records: the history as the
+  // program reads it before the window, when given.
+  void Start(bool show = true, std::future<TLoadedHistory> records = {}) {
     ASSERT_TRUE(Folder.isValid());
     Form = std::make_unique<TForm1>(
         Folder.path(),
         [this] { return std::make_unique<TRecordingMidiOutput>(PortNames, Midi, MidiClock); },
-        [this](const QString& text) { Reports << text; }, nullptr, &Clock, MidiClock);
+        [this](const QString& text) { Reports << text; }, nullptr, &Clock, MidiClock,
+        std::move(records));
     if (show) {
       Form->show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));

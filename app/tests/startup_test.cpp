@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QListView>
+#include <future>
 
 #include "FormFixture.h"
 #include "NoFileOverride.h"
@@ -100,6 +102,53 @@ TEST_F(StartupTest, DamagedRecordsKeepsTheWholeEntries) {
   EXPECT_EQ(records.Count(), 1);
   EXPECT_EQ(records.TimeOf(0), 40180.5);
 }
+
+// The program reads the history on a thread of its own while the window is built; the window
+// takes it over as if it had read the file itself.
+class ReadBeforeTheWindowTest : public StartupTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void StartReading() {
+    if (!GetParam()) return Start();
+    Start(true, std::async(std::launch::async, LoadHistory, PathOf("records.dat").toStdString()));
+  }
+};
+
+TEST_P(ReadBeforeTheWindowTest, AWholeHistoryIsShownAndNotWrittenAgain) {
+  TRecordManager history;
+  TTestRecord record;
+  record.Prepare(*Menu("r"));
+  for (int i = 0; i < 3; ++i) history.Add(record);
+  history.SaveToFile(PathOf("records.dat").toStdString());
+  const QByteArray file = ReadFile("records.dat");
+  StartReading();
+  EXPECT_TRUE(Reports.isEmpty()) << Reports.join("\n").toStdString();
+  EXPECT_EQ(Form->Records().Count(), 3);
+  EXPECT_EQ(Form->Records().MenuCount(), 1u);
+  EXPECT_EQ(Find<QListView>("ListBox2")->model()->rowCount(), 3);
+  Exit();
+  EXPECT_EQ(ReadFile("records.dat"), file);
+  EXPECT_FALSE(Exists("records.dat.damaged"));
+}
+
+TEST_P(ReadBeforeTheWindowTest, ADamagedHistoryKeepsItsWholeEntriesAndTheFileAside) {
+  const QByteArray damaged = DamagedRecords();
+  WriteFile("records.dat", damaged);
+  StartReading();
+  ASSERT_EQ(Reports.size(), 1);
+  EXPECT_TRUE(Reports.at(0).startsWith(PathOf("records.dat") + " を読めません"))
+      << Reports.at(0).toStdString();
+  EXPECT_EQ(Form->Records().Count(), 1);
+  Exit();
+  EXPECT_EQ(ReadFile("records.dat.damaged"), damaged);
+  TRecordManager records;
+  records.LoadFromFile(PathOf("records.dat").toStdString());
+  EXPECT_EQ(records.Count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reading, ReadBeforeTheWindowTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "BeforeTheWindow" : "ByTheWindow");
+                         });
 
 TEST_F(StartupTest, WholeFilesAreNotKeptAside) {
   Start();
