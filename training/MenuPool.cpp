@@ -6,20 +6,15 @@
 namespace {
 
 // Reads through to the stream a menu comes from, with its checks and claims, and keeps a copy of
-// every byte read in the caller's buffer. The buffer's own growth is claimed from that stream too.
+// every byte read. The copy's own growth is claimed from that stream too.
 class TCopyingReader : public TStream {
  public:
-  TCopyingReader(TStream& origin, std::string& bytes) : FOrigin(origin), FBytes(bytes) {
-    FBytes.clear();
-  }
+  explicit TCopyingReader(TStream& origin) : FOrigin(origin) {}
 
   void ReadBuffer(void* buf, std::size_t n) override {
     FOrigin.ReadBuffer(buf, n);
-    if (FBytes.size() + n > FBytes.capacity()) {
-      const std::size_t room = std::max(FBytes.capacity() * 2, FBytes.size() + n);
-      FOrigin.Claim(room);
-      FBytes.reserve(room);
-    }
+    if (FBytes.size() + n > FBytes.capacity())
+      FOrigin.Claim(std::max(FBytes.capacity() * 2, FBytes.size() + n));
     FBytes.append(static_cast<const char*>(buf), n);
   }
   void WriteBuffer(const void* /*buf*/, std::size_t /*n*/) override {
@@ -28,9 +23,11 @@ class TCopyingReader : public TStream {
   bool CanRead(std::uint64_t n) override { return FOrigin.CanRead(n); }
   void Claim(std::uint64_t n) override { FOrigin.Claim(n); }
 
+  std::string Take() { return std::move(FBytes); }
+
  private:
   TStream& FOrigin;
-  std::string& FBytes;
+  std::string FBytes;
 };
 
 // A menu's bytes read back into a menu, its allocations claimed from the stream they came from.
@@ -46,11 +43,11 @@ class TClaimingCopy : public TMemoryStream {
 
 }  // namespace
 
-void ReadMenuBytes(TStream& stream, std::string& bytes) {
+std::string ReadMenuBytes(TStream& stream) {
   // The reads of TTrainingMenu::LoadFromStream, in the same order with the same errors; the
   // notes of a chord go in blocks, as a history holds millions of them.
   constexpr std::size_t kBlock = 256;
-  TCopyingReader reader(stream, bytes);
+  TCopyingReader reader(stream);
   reader.ReadInt32();
   reader.ReadBytes("メニューの題名の長さ");
   const std::int32_t chordCount = reader.ReadCount("メニューの和音の数");
@@ -68,14 +65,13 @@ void ReadMenuBytes(TStream& stream, std::string& bytes) {
     }
     reader.ReadBytes("和音の名前の長さ");
   });
+  return reader.Take();
 }
 
 std::shared_ptr<const TTrainingMenu> TMenuPool::Read(TStream& stream) {
-  ReadMenuBytes(stream, FReading);
-  auto found = FMenus.find(FReading);
+  std::string bytes = ReadMenuBytes(stream);
+  auto found = FMenus.find(bytes);
   if (found != FMenus.end()) return found->second;
-  stream.Claim(FReading.size());  // the pool's key
-  std::string bytes = FReading;
   TClaimingCopy copy(bytes, stream);
   stream.Claim(sizeof(TTrainingMenu) + 2 * sizeof(void*));
   auto menu = std::make_shared<TTrainingMenu>();

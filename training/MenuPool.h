@@ -24,11 +24,8 @@ class TMenuPool {
 
  private:
   std::unordered_map<std::string, std::shared_ptr<const TTrainingMenu>> FMenus;
-  // The bytes of the menu being read, kept between reads: a history reads one menu per record,
-  // almost all of them already pooled, and so needs no allocation for them.
-  std::string FReading;
 };
 
-// Copies one menu's stream form from stream into bytes (replacing what they held) without
-// building the menu: the same reads, checks and errors as TTrainingMenu::LoadFromStream.
-void ReadMenuBytes(TStream& stream, std::string& bytes);
+// Copies one menu's stream form from stream without building the menu: the same reads, checks
+// and errors as TTrainingMenu::LoadFromStream.
+std::string ReadMenuBytes(TStream& stream);

@@ -7,12 +7,23 @@
 
 namespace {
 
-// Packs the questions at sizeof(TNarrow) bytes per value; the answer is kept plus one.
-template <class TNarrow>
-void Pack(std::span<const TQuestion> questions, std::uint8_t* out) {
-  for (const TQuestion& question : questions) {
-    const auto chord = static_cast<TNarrow>(question.ChordIndex);
-    const auto given = static_cast<TNarrow>(question.Given + 1);
+// A little-endian 32-bit signed value.
+std::int32_t Int32At(const std::uint8_t* p) {
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+      (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
+}
+
+// Packs count questions at sizeof(TNarrow) bytes per value; below 4 bytes the answer is kept
+// plus one.
+template <class TNarrow, class TGet>
+void Pack(std::size_t count, TGet get, std::uint8_t* out) {
+  constexpr std::uint32_t kAnswerOffset = sizeof(TNarrow) < 4 ? 1 : 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const TQuestion question = get(i);
+    const auto chord = static_cast<TNarrow>(static_cast<std::uint32_t>(question.ChordIndex));
+    const auto given =
+        static_cast<TNarrow>(static_cast<std::uint32_t>(question.Given) + kAnswerOffset);
     std::memcpy(out, &chord, sizeof chord);
     std::memcpy(out + sizeof chord, &given, sizeof given);
     out += 2 * sizeof(TNarrow);
@@ -21,26 +32,41 @@ void Pack(std::span<const TQuestion> questions, std::uint8_t* out) {
 
 }  // namespace
 
-TQuestionList::TQuestionList(std::span<const TQuestion> questions)
-    : FSize(static_cast<std::uint32_t>(questions.size())) {
+template <class TGet>
+void TQuestionList::Assign(std::size_t count, TGet get) {
   // A history loads millions of questions: one pass finds the range, one packs them.
   std::int64_t low = 0, high = 0;
-  for (const TQuestion& question : questions) {
-    low = std::min({low, std::int64_t{question.ChordIndex}, std::int64_t{question.Given} + 1});
-    high = std::max({high, std::int64_t{question.ChordIndex}, std::int64_t{question.Given} + 1});
+  for (std::size_t i = 0; i < count; ++i) {
+    const TQuestion question = get(i);
+    const std::int64_t given = std::int64_t{question.Given} + 1;
+    low = std::min(low, std::min(std::int64_t{question.ChordIndex}, given));
+    high = std::max(high, std::max(std::int64_t{question.ChordIndex}, given));
   }
+  FSize = static_cast<std::uint32_t>(count);
   FWidth = low < 0 || high > 0xFFFF ? 4 : high > 0xFF ? 2 : 1;
-  if (questions.empty()) return;
-  const std::size_t bytes = questions.size() * 2u * FWidth;
-  FBytes = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+  FGrown = false;
+  FBytes.reset();
+  if (count == 0) return;
+  FBytes = std::make_unique_for_overwrite<std::uint8_t[]>(count * 2u * FWidth);
   if (FWidth == 4) {
-    static_assert(sizeof(TQuestion) == 8);
-    std::memcpy(FBytes.get(), questions.data(), bytes);
+    Pack<std::uint32_t>(count, get, FBytes.get());
   } else if (FWidth == 2) {
-    Pack<std::uint16_t>(questions, FBytes.get());
+    Pack<std::uint16_t>(count, get, FBytes.get());
   } else {
-    Pack<std::uint8_t>(questions, FBytes.get());
+    Pack<std::uint8_t>(count, get, FBytes.get());
   }
+}
+
+TQuestionList::TQuestionList(std::span<const TQuestion> questions) {
+  Assign(questions.size(), [questions](std::size_t i) { return questions[i]; });
+}
+
+TQuestionList TQuestionList::FromStreamForm(std::span<const std::uint8_t> form) {
+  TQuestionList list;
+  list.Assign(form.size() / 8, [data = form.data()](std::size_t i) {
+    return TQuestion{Int32At(data + i * 8), Int32At(data + i * 8 + 4)};
+  });
+  return list;
 }
 
 TQuestionList::TQuestionList(const TQuestionList& other)

@@ -17,6 +17,9 @@ class TQuestionList {
  public:
   TQuestionList() = default;
   explicit TQuestionList(std::span<const TQuestion> questions);
+  // The questions in their stream form: per question the chord index and the answer, each a
+  // little-endian 32-bit value.
+  static TQuestionList FromStreamForm(std::span<const std::uint8_t> form);
   TQuestionList(const TQuestionList& other);
   TQuestionList& operator=(const TQuestionList& other);
   TQuestionList(TQuestionList&&) noexcept = default;
@@ -32,6 +35,9 @@ class TQuestionList {
   unsigned Width() const { return FWidth; }
 
  private:
+  // Takes count questions, question i being get(i): one pass finds the width, one packs them.
+  template <class TGet>
+  void Assign(std::size_t count, TGet get);
   // Whether the question's values can be kept in width bytes each.
   static bool Fits(unsigned width, TQuestion question);
   void Widen(TQuestion question);

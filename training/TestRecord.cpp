@@ -97,9 +97,7 @@ void TTestRecord::LoadFromStream(TStream& stream, TMenuPool* pool) {
       // Almost every test: one read, and no array but the list's own.
       stream.ReadBuffer(raw, declared * 8);
       if (declared > 0) stream.Claim(declared * 8);
-      TQuestion items[kBlock];
-      for (std::size_t i = 0; i < declared; ++i) items[i] = decode(i);
-      questions = TQuestionList(std::span<const TQuestion>(items, declared));
+      questions = TQuestionList::FromStreamForm(std::span<const std::uint8_t>(raw, declared * 8));
     } else {
       std::vector<TQuestion> items;
       while (items.size() < declared) {
