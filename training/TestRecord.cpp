@@ -13,13 +13,6 @@ void CheckQuestionIndex(std::int32_t i, std::size_t count) {
   }
 }
 
-// A little-endian 32-bit signed value.
-std::int32_t Int32At(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-      (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-}
-
 }  // namespace
 
 // ---- TTestRecord ----
@@ -89,24 +82,22 @@ void TTestRecord::LoadFromStream(TStream& stream, TMenuPool* pool) {
   const auto declared = static_cast<std::size_t>(count);
   TQuestionList questions;
   try {
-    std::uint8_t raw[kBlock * 8];
-    const auto decode = [&raw](std::size_t i) {
-      return TQuestion{Int32At(raw + i * 8), Int32At(raw + i * 8 + 4)};
-    };
     if (declared <= kBlock) {
       // Almost every test: one read, and no array but the list's own.
+      std::uint8_t raw[kBlock * 8];
       stream.ReadBuffer(raw, declared * 8);
       if (declared > 0) stream.Claim(declared * 8);
       questions = TQuestionList::FromStreamForm(std::span<const std::uint8_t>(raw, declared * 8));
     } else {
-      std::vector<TQuestion> items;
-      while (items.size() < declared) {
-        const std::size_t take = std::min(kBlock, declared - items.size());
-        stream.ReadBuffer(raw, take * 8);
-        MakeRoom(stream, items, declared, take);
-        for (std::size_t i = 0; i < take; ++i) items.push_back(decode(i));
+      std::vector<std::uint8_t> form;
+      while (form.size() < declared * 8) {
+        const std::size_t take = std::min(kBlock, declared - form.size() / 8) * 8;
+        std::uint8_t raw[kBlock * 8];
+        stream.ReadBuffer(raw, take);
+        MakeRoom(stream, form, declared * 8, take);
+        form.insert(form.end(), raw, raw + take);
       }
-      questions = TQuestionList(items);
+      questions = TQuestionList::FromStreamForm(form);
     }
   } catch (const EEndOfData&) {
     ThrowCountBeyondData("記録の問題の数", count);
