@@ -19,7 +19,40 @@ void TForm1::SaveRecordsInBackground() {
   // them in their stream form.
   FSaver.Save(
       RecordsFileName(), [snapshot = FRecords->Snapshot()] { return SnapshotPayload(snapshot); },
-      FRecordsVersion);
+      FRecordsVersion,
+      [journal = FJournal, count = FRecords->Count()] {
+        if (journal) journal->Covered(count);
+      });
+}
+
+void TForm1::RestoreFromJournal() {
+  // Tests finished since the last save of records.dat that landed, by a program that never
+  // reached its exit. Their file stays aside when damaged, so they are added to what was read.
+  FJournal = std::make_shared<THistoryJournal>(JournalFileName());
+  const std::int32_t fromFile = FRecords->Count();
+  try {
+    FJournal->Restore(*FRecords);
+  } catch (const std::exception& e) {
+    FJournalFailing = true;
+    Report(QString::fromUtf8(e.what()));
+  }
+  FRestoredFromJournal = FRecords->Count() > fromFile;
+  if (FRestoredFromJournal) {
+    FRecordsAsLoaded.reset();  // the file no longer holds the history
+    FRecords->Changed();
+  }
+}
+
+void TForm1::KeepInJournal() {
+  if (!FJournal) return;
+  const std::int32_t newest = FRecords->Count() - 1;
+  try {
+    FJournal->Append(newest, FRecords->TimeOf(newest), FRecords->Items(newest));
+    FJournalFailing = false;
+  } catch (const std::exception& e) {
+    if (!FJournalFailing) Report(QString::fromUtf8(e.what()));
+    FJournalFailing = true;
+  }
 }
 
 void TForm1::BackgroundSaveFailed(const std::string& text) {

@@ -119,6 +119,11 @@ std::string TForm1::RecordsFileName() const {
       .toStdString();
 }
 
+std::string TForm1::JournalFileName() const {
+  return QFile::encodeName(QDir(FFolders.Data).filePath(QStringLiteral("records.journal")))
+      .toStdString();
+}
+
 std::string TForm1::MenusFileName() const {
   return QFile::encodeName(QDir(FFolders.Data).filePath(QStringLiteral("menus.dat"))).toStdString();
 }
@@ -148,6 +153,7 @@ void TForm1::FormCreate() {
     Guard([&] { TabSheet7->HistoryChanged(*FRecords); });
   };
   LoadRecords();
+  RestoreFromJournal();
 
   FTrainer = std::make_unique<TTrainer>();
   Guard([&] { UpdateScores(); });
@@ -182,6 +188,7 @@ void TForm1::FormCreate() {
   Timer2->SetEnabled(true);
   Timer3->SetEnabled(true);
   FStarted = true;
+  if (FRestoredFromJournal && !FRecordsLeftAlone) SaveRecordsInBackground();
 }
 
 void TForm1::CheckFolders() {
@@ -288,9 +295,11 @@ void TForm1::FormDestroy() {
   Reporting([&] {
     if (FRecordsLeftAlone && !FRecordsTouched) return;
     // A long history takes a second to compress: not again when the file already holds it.
-    if (RecordsFileIsCurrent()) return;
-    if (FRecordsDamaged) KeepDamagedFile(RecordsFileName());
-    FRecords->SaveToFile(RecordsFileName());
+    if (!RecordsFileIsCurrent()) {
+      if (FRecordsDamaged) KeepDamagedFile(RecordsFileName());
+      FRecords->SaveToFile(RecordsFileName());
+    }
+    if (FJournal) FJournal->Remove();
   });
   Reporting([&] {
     if (FConfigLeftAlone) return;

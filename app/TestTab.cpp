@@ -114,6 +114,7 @@ void TForm1::Button3Click() {
 void TForm1::FinishTest() {
   Button3Click();  // stops the test
   FRecords->Add(FTrainer->Record());
+  KeepInJournal();
   SaveRecordsInBackground();
 }
 

@@ -61,6 +61,7 @@ class TForm1 : public QMainWindow {
   std::string ConfigFileName() const;
   std::string RecordsFileName() const;
   std::string MenusFileName() const;
+  std::string JournalFileName() const;  // beside records.dat (THistoryJournal)
 
   // Read-only views for tests and tools.
   const TMenuManager& Menus() const { return *FMenus; }
@@ -108,6 +109,8 @@ class TForm1 : public QMainWindow {
   void SaveMenusInBackground();
   void SaveRecordsInBackground();
   void BackgroundSaveFailed(const std::string& text);
+  void RestoreFromJournal();
+  void KeepInJournal();  // the history's newest entry
 
   // Status line and page lock (Form1.cpp).
  public:
@@ -271,7 +274,12 @@ class TForm1 : public QMainWindow {
   std::uint64_t FRecordsVersion = 0;
   std::optional<TBackgroundSaver::TLanded> FRecordsAsLoaded;
   std::future<TLoadedHistory> FPreloadedRecords;  // taken by LoadRecords
-  bool FClosing = false;                          // set by the destructor: handlers no longer run
+  // Each finished test, kept at once until a save of records.dat holds it. Shared with the
+  // saves in flight, which tell it when they have landed.
+  std::shared_ptr<THistoryJournal> FJournal;
+  bool FJournalFailing = false;       // its failure is told once, not after every test
+  bool FRestoredFromJournal = false;  // records.dat lacks tests the journal gave back
+  bool FClosing = false;              // set by the destructor: handlers no longer run
   // Writes menus.dat and records.dat after each change, away from the window. Last, so it goes
   // first and nothing it tells arrives at a window half gone.
   TBackgroundSaver FSaver{[this](const std::string& text) { BackgroundSaveFailed(text); }};

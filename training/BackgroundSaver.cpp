@@ -40,8 +40,9 @@ void TBackgroundSaver::Save(std::string path, std::vector<std::uint8_t> payload)
   Save(std::move(path), [payload = std::move(payload)]() mutable { return std::move(payload); });
 }
 
-void TBackgroundSaver::Save(std::string path, TPayloadMaker makePayload, std::uint64_t tag) {
-  TJob job{std::move(path), std::move(makePayload), tag};
+void TBackgroundSaver::Save(std::string path, TPayloadMaker makePayload, std::uint64_t tag,
+                            std::function<void()> onLanded) {
+  TJob job{std::move(path), std::move(makePayload), tag, std::move(onLanded)};
   {
     std::lock_guard lock(FLock);
     if (FStopping) return;
@@ -50,6 +51,7 @@ void TBackgroundSaver::Save(std::string path, TPayloadMaker makePayload, std::ui
     if (same != FPending.end()) {
       std::swap(same->Payload, job.Payload);  // the older snapshot is freed outside the lock
       same->Tag = job.Tag;
+      std::swap(same->OnLanded, job.OnLanded);
     } else {
       FPending.push_back(std::move(job));
     }
@@ -102,6 +104,13 @@ void TBackgroundSaver::Run() {
     }
     std::optional<TFileIdentity> made;
     if (failure.empty()) made = IdentityOf(job.Path);
+    if (failure.empty() && job.OnLanded) {
+      try {
+        job.OnLanded();
+      } catch (...) {
+        // What follows a landed save is a courtesy; the save itself stands.
+      }
+    }
     const auto failing = std::find(FFailing.begin(), FFailing.end(), job.Path);
     const bool tell = !failure.empty() && failing == FFailing.end();
     if (failure.empty() && failing != FFailing.end()) FFailing.erase(failing);

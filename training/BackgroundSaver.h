@@ -65,8 +65,10 @@ class TBackgroundSaver {
   // The same with a payload that the worker makes itself, from a snapshot the function holds:
   // a long history costs the caller only the snapshot. Called at most once, on the worker.
   // tag names the state saved (a change count, say): Landed tells it once the save has landed.
+  // onLanded runs on the worker once this save has landed (not after a failure).
   using TPayloadMaker = std::function<std::vector<std::uint8_t>()>;
-  void Save(std::string path, TPayloadMaker makePayload, std::uint64_t tag = 0);
+  void Save(std::string path, TPayloadMaker makePayload, std::uint64_t tag = 0,
+            std::function<void()> onLanded = nullptr);
   // The last save of path that landed: its tag, and the file it made.
   struct TLanded {
     std::uint64_t Tag = 0;
@@ -86,6 +88,7 @@ class TBackgroundSaver {
     std::string Path;
     TPayloadMaker Payload;
     std::uint64_t Tag = 0;
+    std::function<void()> OnLanded;
   };
 
   void Run();

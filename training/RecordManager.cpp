@@ -39,9 +39,13 @@ void SaveEntries(TStream& stream, const std::vector<std::shared_ptr<const TTestR
 }  // namespace
 
 void TRecordManager::Add(const TTestRecord& record) {
+  Append(record, Clock ? Clock() : Now());
+  Changed();
+}
+
+void TRecordManager::Append(const TTestRecord& record, TDateTime time) {
   std::shared_ptr<TTestRecord> copy = record.Clone();
   copy->ShareMenu(FMenus);
-  const TDateTime time = Clock ? Clock() : Now();
   // The two arrays grow together or not at all.
   FRecords.push_back(std::move(copy));
   try {
@@ -50,7 +54,6 @@ void TRecordManager::Add(const TTestRecord& record) {
     FRecords.pop_back();
     throw;
   }
-  Changed();
 }
 
 void TRecordManager::Clear() {

@@ -43,6 +43,8 @@ class TRecordManager {
 
   // Appends a deep copy of the record with the current local time, then notifies.
   void Add(const TTestRecord& record);
+  // Appends a deep copy of the record with the time given; no notification.
+  void Append(const TTestRecord& record, TDateTime time);
   void Clear();  // no notification
   // Takes over the entries of other, which is left empty; no notification.
   void TakeEntries(TRecordManager& other);

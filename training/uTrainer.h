@@ -8,6 +8,7 @@
 #include "DateTime.h"
 #include "Errors.h"
 #include "HistoryCsv.h"
+#include "HistoryJournal.h"
 #include "HistoryNumbers.h"
 #include "IniFile.h"
 #include "IntConvert.h"

@@ -1,5 +1,6 @@
-// Finished tests are kept at once: each is written to records.dat in the background while the
-// window stays open, so a program killed right after a finished test keeps it at the next start.
+// Finished tests are kept at once: each goes into the journal beside records.dat at once and into
+// records.dat in the background while the window stays open, so a program killed right after a
+// finished test keeps it at the next start.
 
 #include <signal.h>
 
@@ -57,6 +58,23 @@ class KeptAtOnceTest : public TFormFixture {
     ASSERT_EQ(Button("Button3")->text(), "スタート");
   }
 
+  // records.dat of `count` tests of the one-question menu, as this program writes it.
+  QByteArray HistoryFile(int count) {
+    TMenuManager menus;
+    menus.LoadFromFile(PathOf("menus.dat").toStdString());
+    TRecordManager history;
+    for (int i = 0; i < count; ++i) {
+      TTestRecord record;
+      record.Prepare(menus.Items(0));
+      history.Add(record);
+    }
+    const std::string path = PathOf("made.dat").toStdString();
+    history.SaveToFile(path);
+    const QByteArray bytes = ReadFile("made.dat");
+    std::filesystem::remove(path);
+    return bytes;
+  }
+
   // The entries records.dat in folder holds now (-1 while it is missing or not whole).
   static int EntriesOnDisk(const QString& folder) {
     const std::string path = QFile::encodeName(QDir(folder).filePath("records.dat")).toStdString();
@@ -73,54 +91,51 @@ class KeptAtOnceTest : public TFormFixture {
 
 }  // namespace
 
-// Run only as the child of KilledRightAfterAFinishedTest: finishes one test, says so, and waits
-// to be killed.
-TEST_F(KeptAtOnceTest, ChildFinishesOneTestAndWaits) {
+// Run only as the child of KilledRightAfterAFinishedTest: finishes one test and is killed the
+// moment the window has taken it, while the save of the long history has only begun.
+TEST_F(KeptAtOnceTest, ChildFinishesOneTestAndIsKilled) {
   const QString folder = qEnvironmentVariable(kChildFolder);
   if (folder.isEmpty()) GTEST_SKIP() << "the child of KilledRightAfterAFinishedTest";
   StartOn(folder);
   FinishOneTest(1);
-  std::printf("finished\n");
-  std::fflush(stdout);
-  QTest::qWait(60000);
+  ::raise(SIGKILL);
   ADD_FAILURE() << "not killed";
 }
 
 TEST_F(KeptAtOnceTest, KilledRightAfterAFinishedTest) {
+  constexpr int kTests = 20000;  // a save of their history takes far longer than the kill
   ASSERT_TRUE(Folder.isValid());
   SaveOneQuestionMenu(Folder.path());
+  WriteFile("records.dat", HistoryFile(kTests));
   QProcess child;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(kChildFolder, Folder.path());
   environment.insert("QT_QPA_PLATFORM", "offscreen");
   child.setProcessEnvironment(environment);
   child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_filter=KeptAtOnceTest.ChildFinishesOneTestAndWaits"});
+              {"--gtest_filter=KeptAtOnceTest.ChildFinishesOneTestAndIsKilled"});
   ASSERT_TRUE(child.waitForStarted(20000));
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        return child.state() != QProcess::Running ||
-               child.readAllStandardOutput().contains("finished");
-      },
-      60000));
-  ASSERT_EQ(child.state(), QProcess::Running) << child.readAllStandardError().toStdString();
+  ASSERT_TRUE(child.waitForFinished(120000));
+  ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
+  ASSERT_EQ(child.exitCode(), SIGKILL);
+  // No save of records.dat had landed, none of the exit ran.
+  EXPECT_EQ(EntriesOnDisk(Folder.path()), kTests);
+  EXPECT_FALSE(Exists("config.ini"));
 
-  // The finished test reaches the disk while the window stays open; the program is killed the
-  // moment it is there, so no save of the exit runs.
-  ASSERT_TRUE(WaitUntil([&] { return EntriesOnDisk(Folder.path()) == 1; }, 30000));
-  ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGKILL), 0);
-  ASSERT_TRUE(child.waitForFinished(20000));
-  EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
-  EXPECT_FALSE(Exists("config.ini"));  // written only at exit
-
-  // The next start has the test.
+  // The next start has the test, after the history the file held, and saves it at once.
   StartOn(Folder.path());
-  ASSERT_EQ(Form->Records().Count(), 1);
-  const TTestRecord& kept = Form->Records().Items(0);
+  ASSERT_EQ(Form->Records().Count(), kTests + 1);
+  const TTestRecord& kept = Form->Records().Items(kTests);
   EXPECT_EQ(kept.Menu()->Title, "one");
   ASSERT_EQ(kept.ItemCount(), 1);
   EXPECT_EQ(kept.GivenAnswer(0), 1);
   EXPECT_TRUE(Reports.isEmpty()) << Reports.join("\n").toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return EntriesOnDisk(Folder.path()) == kTests + 1; }, 60000));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return !Exists("records.journal") || ReadFile("records.journal").isEmpty(); }, 30000));
+  Exit();
+  EXPECT_FALSE(Exists("records.journal"));
+  EXPECT_EQ(EntriesOnDisk(Folder.path()), kTests + 1);
 }
 
 TEST_F(KeptAtOnceTest, TwoQuickFinishesLeaveTheNewestHistoryOnDisk) {
@@ -198,23 +213,6 @@ QByteArray OneByte() { return QByteArray(1, 'x'); }
 class ExitSaveTest : public KeptAtOnceTest, public ::testing::WithParamInterface<TExitCase> {
  protected:
   std::string RecordsPath() const { return PathOf("records.dat").toStdString(); }
-
-  // records.dat of `count` tests of the one-question menu, as this program writes it.
-  QByteArray HistoryFile(int count) {
-    TMenuManager menus;
-    menus.LoadFromFile(PathOf("menus.dat").toStdString());
-    TRecordManager history;
-    for (int i = 0; i < count; ++i) {
-      TTestRecord record;
-      record.Prepare(menus.Items(0));
-      history.Add(record);
-    }
-    const std::string path = PathOf("made.dat").toStdString();
-    history.SaveToFile(path);
-    const QByteArray bytes = ReadFile("made.dat");
-    std::filesystem::remove(path);
-    return bytes;
-  }
 };
 
 }  // namespace

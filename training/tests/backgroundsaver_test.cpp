@@ -161,3 +161,20 @@ TEST_F(BackgroundSaverTest, SnapshotIsThePayloadTheFileWriterWrites) {
   history.SaveToFile(Records);
   EXPECT_EQ(SnapshotPayload(history), Decompress(ReadFileBytes(Records)));
 }
+
+TEST_F(BackgroundSaverTest, TheLandedEventIsThatOfTheSaveThatLandedAndNeverOfAFailure) {
+  std::vector<int> landed;  // written on the worker, read once it is idle
+  TBackgroundSaver saver(nullptr, GatedWriter());
+  auto save = [&](const std::string& path, int n) {
+    saver.Save(
+        path, [n] { return PayloadOf(n); }, 0, [&landed, n] { landed.push_back(n); });
+  };
+  save(Records, 0);
+  Gate.WaitUntilHeld();
+  save(Records, 1);
+  save(Records, 2);  // replaces 1, event and all
+  save(Dir.File("missing/records.dat"), 3);
+  Gate.Open();
+  saver.WaitUntilIdle();
+  EXPECT_EQ(landed, (std::vector<int>{0, 2}));
+}
