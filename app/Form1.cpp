@@ -137,6 +137,10 @@ void TForm1::FormCreate() {
   for (QWidget* page : {TabSheet4, TabSheet5, TabSheet6})
     PageControl1->setTabVisible(PageControl1->indexOf(page), false);
   CheckFolders();
+  // A program killed while saving left its temporary file; no save takes ten minutes.
+  for (const std::string& path :
+       {MenusFileName(), RecordsFileName(), JournalFileName(), ConfigFileName()})
+    RemoveLeftoverTempFiles(path, 600);
 
   FMenus = std::make_unique<TMenuManager>();
   FMenus->OnChange = [this](TMenuManager&) {

@@ -1,10 +1,12 @@
 #include "FileStream.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -162,7 +164,7 @@ TAtomicFileStream::TAtomicFileStream(std::string path) : FPath(std::move(path)) 
   FTarget = FollowLinks(FPath);
   // A name of its own for every save, so two programs saving into one folder never write into
   // each other's temporary file; the last rename wins. A temporary file left by a save that was
-  // cut off stays as it is.
+  // cut off stays until RemoveLeftoverTempFiles.
   std::string pattern = FolderOf(FTarget) + "/." + NameOf(FTarget) + ".XXXXXX.tmp";
   FFd = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
   if (FFd < 0) throw EFileError(FileErrorText(FPath, "作れ", ErrnoText(errno)));
@@ -174,6 +176,40 @@ TAtomicFileStream::TAtomicFileStream(std::string path) : FPath(std::move(path)) 
                           ? static_cast<mode_t>(st.st_mode & 07777)
                           : CreatedFileMode();
   (void)::fchmod(FFd, mode);
+}
+
+std::size_t RemoveLeftoverTempFiles(const std::string& path, std::int64_t minAgeSeconds) {
+  std::string target;
+  try {
+    target = FollowLinks(path);
+  } catch (const EFileError&) {
+    return 0;
+  }
+  // The names TAtomicFileStream gives: ".<name>." six characters ".tmp".
+  const std::string prefix = "." + NameOf(target) + ".";
+  const std::string folder = FolderOf(target);
+  DIR* entries = ::opendir(folder.c_str());
+  if (!entries) return 0;
+  const auto now = std::chrono::system_clock::now();
+  std::size_t removed = 0;
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string name = entry->d_name;
+    if (name.size() != prefix.size() + 6 + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 4, 4, ".tmp") != 0) {
+      continue;
+    }
+    const std::string leftover = folder + "/" + name;
+    struct stat st {};
+    if (::lstat(leftover.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const auto changed = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    if (now - changed < std::chrono::seconds(minAgeSeconds)) continue;
+    if (::unlink(leftover.c_str()) == 0) ++removed;
+  }
+  ::closedir(entries);
+  return removed;
 }
 
 TAtomicFileStream::~TAtomicFileStream() {

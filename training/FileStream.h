@@ -70,6 +70,11 @@ class TAtomicFileStream : public TStream {
   bool FCommitted = false;
 };
 
+// Removes the temporary files that saves of path cut off (a killed program) left beside the
+// file it replaces, those last changed at least minAge ago: a save under way in another
+// program is younger. Returns how many it removed; never throws.
+std::size_t RemoveLeftoverTempFiles(const std::string& path, std::int64_t minAgeSeconds);
+
 // "<path> を<verb>ません: <reason>": the one shape of every file error message.
 std::string FileErrorText(const std::string& path, const char* verb, const std::string& reason);
 

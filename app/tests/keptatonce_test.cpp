@@ -2,13 +2,16 @@
 // records.dat in the background while the window stays open, so a program killed right after a
 // finished test keeps it at the next start.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 
@@ -277,4 +280,22 @@ TEST_F(ExitSaveTest, AWrongChecksumIsMendedAtExit) {
   onDisk.LoadFromFile(RecordsPath(), &whole);
   EXPECT_TRUE(whole);
   EXPECT_EQ(onDisk.Count(), 3);
+}
+
+TEST_F(KeptAtOnceTest, WhatASaveCutOffLeftGoesAtTheNextStart) {
+  SaveOneQuestionMenu(Folder.path());
+  const auto leftover = [&](const QString& name, std::time_t changed) {
+    WriteFile(name, QByteArray(4096, 'x'));
+    const timespec times[2] = {{0, UTIME_OMIT}, {changed, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(PathOf(name)).constData(), times, 0), 0);
+  };
+  const std::time_t hourAgo = std::time(nullptr) - 3600;
+  leftover(".records.dat.k1Ll3d.tmp", hourAgo);
+  leftover(".menus.dat.k1Ll3d.tmp", hourAgo);
+  leftover(".config.ini.k1Ll3d.tmp", hourAgo);
+  leftover(".records.journal.k1Ll3d.tmp", hourAgo);
+  leftover(".records.dat.nOwNoW.tmp", std::time(nullptr));  // another program's save under way
+  Start();
+  EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{".records.dat.nOwNoW.tmp", "menus.dat"}));
 }

@@ -1,10 +1,12 @@
 // Where and how a save lands: through symbolic links onto their target, under a temporary name
 // of its own so that two programs saving into one folder never break each other's save, and
-// with the permissions an ordinary file would get.
+// with the permissions an ordinary file would get; what a save cut off left goes once it is old.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
@@ -166,4 +168,31 @@ TEST(AtomicSaveTest, TwoWritersIntoOneFolderNeverBreakEachOthersSave) {
   const std::int32_t count = CountIn(path);
   EXPECT_TRUE(count == 1 || count == 40) << count;
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"records.dat"});
+}
+
+TEST(AtomicSaveTest, LeftoversOfSavesCutOffAreRemovedOnceOld) {
+  TTempDir dir;
+  TTempDir synced;  // records.dat is a link into it: leftovers lie beside the target
+  std::filesystem::create_symlink(synced.File("records.dat"), dir.File("records.dat"));
+  const auto make = [](const std::string& path, bool old) {
+    WriteFileText(path, "x");
+    if (!old) return;
+    const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  make(synced.File(".records.dat.a1B2c3.tmp"), true);   // a save cut off an hour ago
+  make(synced.File(".records.dat.z9Y8x7.tmp"), false);  // a save under way
+  make(synced.File(".records.dat.short.tmp"), true);    // not a name saves give
+  make(synced.File("records.dat.a1B2c3.tmp"), true);
+  make(synced.File(".menus.dat.a1B2c3.tmp"), true);  // another file's
+  make(dir.File(".records.dat.a1B2c3.tmp"), true);   // beside the link, not the file
+  std::filesystem::create_directory(synced.File(".records.dat.d4E5f6.tmp"));
+
+  EXPECT_EQ(RemoveLeftoverTempFiles(dir.File("records.dat"), 600), 1u);
+  EXPECT_EQ(synced.Names(),
+            (std::vector<std::string>{".menus.dat.a1B2c3.tmp", ".records.dat.d4E5f6.tmp",
+                                      ".records.dat.short.tmp", ".records.dat.z9Y8x7.tmp",
+                                      "records.dat.a1B2c3.tmp"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{".records.dat.a1B2c3.tmp", "records.dat"}));
+  EXPECT_EQ(RemoveLeftoverTempFiles(dir.File("missing/records.dat"), 600), 0u);
 }
