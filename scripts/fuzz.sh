@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of training/fuzz with clang in build-fuzz and runs each for a while:
-#   fuzz.sh [SECONDS_EACH] [TARGET...]     (default 30 s each, all three targets)
+#   fuzz.sh [SECONDS_EACH] [TARGET...]     (default 30 s each, every target)
 # New inputs gather in build-fuzz/corpus/TARGET (the committed seeds in training/fuzz/corpus
 # stay as they are); a finding is written to build-fuzz/findings/ and makes the script fail.
 set -euo pipefail
@@ -8,7 +8,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-30}"
 shift || true
 targets=("$@")
-if ((${#targets[@]} == 0)); then targets=(menus_fuzz records_fuzz inifile_fuzz); fi
+if ((${#targets[@]} == 0)); then targets=(menus_fuzz records_fuzz journal_fuzz inifile_fuzz); fi
 
 echo "== Fuzzing ${targets[*]}, ${seconds} s each"
 launcher=()

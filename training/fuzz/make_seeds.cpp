@@ -1,5 +1,5 @@
 // Writes the seed corpora of the fuzz targets with the program's own writers:
-//   make_seeds FOLDER  ->  FOLDER/menus/*, FOLDER/records/*, FOLDER/inifile/*
+//   make_seeds FOLDER  ->  FOLDER/menus/*, FOLDER/records/*, FOLDER/journal/*, FOLDER/inifile/*
 // Data file seeds are payloads (the fuzz targets wrap them in zlib themselves).
 
 #include <zlib.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Cp932.h"
+#include "HistoryJournal.h"
 #include "IniFile.h"
 #include "MenuManager.h"
 #include "Random.h"
@@ -70,7 +71,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
-  for (const char* name : {"menus", "records", "inifile"}) fs::create_directories(root / name);
+  for (const char* name : {"menus", "records", "journal", "inifile"})
+    fs::create_directories(root / name);
   const fs::path scratch = root / "scratch.dat";
   RandomSeed(1);
 
@@ -110,6 +112,20 @@ int main(int argc, char** argv) {
     run(*small, 2);
     records.SaveToFile(scratch.string());
     WriteAll(root / "records" / "three", Inflate(ReadAll(scratch)));
+
+    // The journal, read after a history of two: one test it lacks, and one it has then two more.
+    auto journal = [&](const char* name, std::initializer_list<std::int32_t> places) {
+      fs::remove(scratch);
+      THistoryJournal kept(scratch.string());
+      std::int32_t from = 0;
+      for (std::int32_t place : places) {
+        kept.Append(place, records.TimeOf(from), records.Items(from));
+        ++from;
+      }
+      WriteAll(root / "journal" / name, ReadAll(scratch));
+    };
+    journal("one", {2});
+    journal("three", {1, 2, 3});
   }
 
   // config.ini: as the program writes it, and hand-edited shapes, each led by the key to write.
