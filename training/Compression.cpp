@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "Errors.h"
 
@@ -43,7 +44,7 @@ void TZStreamDeleter::operator()(z_stream_s* z) const noexcept {
 
 // ---- reading ----
 
-TZlibReader::TZlibReader(TByteSource& source, std::uint64_t maxPayload)
+TZlibReader::TZlibReader(TByteSource& source, std::uint64_t maxPayload, TInflate inflate)
     : FSource(source), FZ(nullptr, TZStreamDeleter{false}), FMaxPayload(maxPayload) {
   // Only a successfully initialised stream may reach inflateEnd.
   auto z = std::make_unique<z_stream>();
@@ -51,9 +52,21 @@ TZlibReader::TZlibReader(TByteSource& source, std::uint64_t maxPayload)
   FZ.reset(z.release());
   FIn.resize(kChunk);
   FOut.resize(kChunk);
+  if (inflate == TInflate::Ahead) {
+    FAhead = std::make_unique<TAhead>();
+    FAhead->Worker = std::thread([this] { InflateAhead(); });
+  }
 }
 
-TZlibReader::~TZlibReader() = default;
+TZlibReader::~TZlibReader() {
+  if (!FAhead || !FAhead->Worker.joinable()) return;
+  {
+    std::lock_guard lock(FAhead->Lock);
+    FAhead->Stop = true;
+  }
+  FAhead->Changed.notify_all();
+  FAhead->Worker.join();
+}
 
 void TZlibReader::ExpectEnd() {
   Fill(1);
@@ -63,12 +76,57 @@ void TZlibReader::ExpectEnd() {
 bool TZlibReader::EndsHere() noexcept {
   try {
     ExpectEnd();
+    if (FAhead) {
+      std::lock_guard lock(FAhead->Lock);
+      return FAhead->NothingFollows;
+    }
     if (FZ->avail_in != 0) return false;
     std::uint8_t after;
     return FSource.ReadSome(&after, 1) == 0;
   } catch (...) {
     return false;
   }
+}
+
+TZlibReader::TInflated TZlibReader::InflateSome(std::uint8_t* out, std::size_t space) {
+  if (FInflated == FMaxPayload) {
+    throw EReadError("展開したデータが " + SizeText(FMaxPayload) + " を超えるため、読み込めません");
+  }
+  z_stream& z = *FZ;
+  if (z.avail_in == 0) {
+    const std::size_t got = FSource.ReadSome(FIn.data(), FIn.size());
+    if (got == 0) throw EEndOfData("圧縮データが途中で終わっています");
+    z.next_in = FIn.data();
+    z.avail_in = static_cast<uInt>(got);
+  }
+  z.next_out = out;
+  z.avail_out = static_cast<uInt>(space);
+  const int rc = inflate(&z, Z_NO_FLUSH);
+  TInflated step;
+  step.Bytes = space - z.avail_out;
+  FInflated += step.Bytes;
+  // What was inflated before a failure is good to read; the failure waits for a read that
+  // needs more.
+  switch (rc) {
+    case Z_OK:
+      break;
+    case Z_STREAM_END:
+      step.Ended = true;
+      break;
+    case Z_BUF_ERROR:  // no progress without more input; the next step reads more
+      if (z.avail_in != 0)
+        step.Failure = std::make_exception_ptr(ECompressionError("圧縮データが壊れています"));
+      break;
+    case Z_MEM_ERROR:
+      step.Failure =
+          std::make_exception_ptr(ECompressionError("展開するためのメモリーが足りません"));
+      break;
+    default:  // Z_DATA_ERROR, Z_NEED_DICT, Z_STREAM_ERROR
+      step.Failure = std::make_exception_ptr(
+          ECompressionError("圧縮データが壊れています (" + ZlibText(z, rc) + ")"));
+      break;
+  }
+  return step;
 }
 
 void TZlibReader::Fill(std::uint64_t n) {
@@ -78,49 +136,104 @@ void TZlibReader::Fill(std::uint64_t n) {
   std::memmove(FOut.data(), FOut.data() + FBegin, FEnd - FBegin);
   FEnd -= FBegin;
   FBegin = 0;
+  if (FAhead) {
+    TakeAhead(n);
+    return;
+  }
   if (FOut.size() < n) FOut.resize(static_cast<std::size_t>(n));
-  z_stream& z = *FZ;
   while (FEnd < n && !FEnded) {
     if (FFailure) std::rethrow_exception(FFailure);
-    if (FInflated == FMaxPayload) {
-      throw EReadError("展開したデータが " + SizeText(FMaxPayload) +
-                       " を超えるため、読み込めません");
-    }
-    if (z.avail_in == 0) {
-      const std::size_t got = FSource.ReadSome(FIn.data(), FIn.size());
-      if (got == 0) throw EEndOfData("圧縮データが途中で終わっています");
-      z.next_in = FIn.data();
-      z.avail_in = static_cast<uInt>(got);
-    }
     const auto space = static_cast<std::size_t>(
         std::min<std::uint64_t>({FOut.size() - FEnd, kChunk, FMaxPayload - FInflated}));
-    z.next_out = FOut.data() + FEnd;
-    z.avail_out = static_cast<uInt>(space);
-    const int rc = inflate(&z, Z_NO_FLUSH);
-    const std::size_t produced = space - z.avail_out;
-    FEnd += produced;
-    FInflated += produced;
-    // What was inflated before a failure is good to read; the failure waits for a read that
-    // needs more.
-    switch (rc) {
-      case Z_OK:
-        break;
-      case Z_STREAM_END:
-        FEnded = true;
-        break;
-      case Z_BUF_ERROR:  // no progress without more input; the loop reads more
-        if (z.avail_in != 0) {
-          FFailure = std::make_exception_ptr(ECompressionError("圧縮データが壊れています"));
-        }
-        break;
-      case Z_MEM_ERROR:
-        FFailure = std::make_exception_ptr(ECompressionError("展開するためのメモリーが足りません"));
-        break;
-      default:  // Z_DATA_ERROR, Z_NEED_DICT, Z_STREAM_ERROR
-        FFailure = std::make_exception_ptr(
-            ECompressionError("圧縮データが壊れています (" + ZlibText(z, rc) + ")"));
-        break;
+    TInflated step = InflateSome(FOut.data() + FEnd, space);
+    FEnd += step.Bytes;
+    FEnded = step.Ended;
+    if (step.Failure) FFailure = step.Failure;
+  }
+}
+
+void TZlibReader::TakeAhead(std::uint64_t n) {
+  TAhead& ahead = *FAhead;
+  while (FEnd < n && !FEnded) {
+    if (FFailure) std::rethrow_exception(FFailure);
+    std::vector<std::uint8_t> chunk;
+    {
+      std::unique_lock lock(ahead.Lock);
+      ahead.Changed.wait(lock, [&] { return !ahead.Ready.empty() || ahead.Finished; });
+      if (ahead.Ready.empty()) {
+        // Everything inflated has been read: the end, or what stopped the thread.
+        FFailure = ahead.Failure;
+        FEnded = !FFailure;
+        continue;
+      }
+      chunk = std::move(ahead.Ready.front());
+      ahead.Ready.pop_front();
     }
+    ahead.Changed.notify_all();  // room for another chunk
+    if (FEnd == 0) {
+      std::swap(FOut, chunk);  // the usual case: the buffer was read to its end
+      FEnd = FOut.size();
+    } else {
+      if (FOut.size() < FEnd + chunk.size()) FOut.resize(FEnd + chunk.size());
+      std::memcpy(FOut.data() + FEnd, chunk.data(), chunk.size());
+      FEnd += chunk.size();
+    }
+    std::lock_guard lock(ahead.Lock);
+    ahead.Spare.push_back(std::move(chunk));
+  }
+}
+
+void TZlibReader::InflateAhead() noexcept {
+  constexpr std::size_t kChunksAhead = 4;
+  TAhead& ahead = *FAhead;
+  for (;;) {
+    std::vector<std::uint8_t> chunk;
+    {
+      std::unique_lock lock(ahead.Lock);
+      ahead.Changed.wait(lock, [&] { return ahead.Stop || ahead.Ready.size() < kChunksAhead; });
+      if (ahead.Stop) return;
+      if (!ahead.Spare.empty()) {
+        chunk = std::move(ahead.Spare.back());
+        ahead.Spare.pop_back();
+      }
+    }
+    std::size_t filled = 0;
+    bool ended = false;
+    std::exception_ptr failure;
+    bool nothingFollows = false;
+    try {
+      chunk.resize(kChunk);
+      while (filled < kChunk && !ended && !failure) {
+        const auto space = static_cast<std::size_t>(
+            std::min<std::uint64_t>(kChunk - filled, FMaxPayload - FInflated));
+        TInflated step = InflateSome(chunk.data() + filled, space);
+        filled += step.Bytes;
+        ended = step.Ended;
+        failure = step.Failure;
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (ended && FZ->avail_in == 0) {
+      try {
+        std::uint8_t after;
+        nothingFollows = FSource.ReadSome(&after, 1) == 0;
+      } catch (...) {
+        nothingFollows = false;
+      }
+    }
+    chunk.resize(filled);
+    {
+      std::lock_guard lock(ahead.Lock);
+      if (filled > 0) ahead.Ready.push_back(std::move(chunk));
+      if (ended || failure) {
+        ahead.Finished = true;
+        ahead.Failure = failure;
+        ahead.NothingFollows = nothingFollows;
+      }
+    }
+    ahead.Changed.notify_all();
+    if (ended || failure) return;
   }
 }
 

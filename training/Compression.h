@@ -2,12 +2,15 @@
 // The zlib (RFC 1950) streams of the compressed data files: written at zlib's default level
 // and read sequentially; neither ever seeks.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "ByteStream.h"
@@ -31,6 +34,10 @@ using TZStreamPtr = std::unique_ptr<z_stream_s, TZStreamDeleter>;
 // The reader guards the memory of a load: a payload over kMaxPayload is refused (EReadError)
 // when a read reaches past that size, and the allocations claimed for what is read (Claim) may
 // come to at most kBytesPerPayloadByte per payload byte read, plus kClaimSlack.
+//
+// With TInflate::Ahead a thread of the reader's own inflates a few chunks ahead of the reads, so
+// a long load inflates on one core while it builds what it reads on another. What a read gives
+// or throws is the same either way.
 class TZlibReader : public TStream {
  public:
   static constexpr std::uint64_t kMaxPayload = std::uint64_t{1} << 30;
@@ -38,8 +45,13 @@ class TZlibReader : public TStream {
   // 32 MiB, less what the reader itself holds and a margin for the load's small allocations.
   static constexpr std::uint64_t kClaimSlack = std::uint64_t{28} << 20;
 
-  explicit TZlibReader(TByteSource& source, std::uint64_t maxPayload = kMaxPayload);
+  enum class TInflate { OnRead, Ahead };
+
+  explicit TZlibReader(TByteSource& source, std::uint64_t maxPayload = kMaxPayload,
+                       TInflate inflate = TInflate::OnRead);
   ~TZlibReader() override;
+  TZlibReader(const TZlibReader&) = delete;
+  TZlibReader& operator=(const TZlibReader&) = delete;
 
   void ReadBuffer(void* buf, std::size_t n) override;
   void WriteBuffer(const void* buf, std::size_t n) override;  // always throws EWriteError
@@ -61,6 +73,30 @@ class TZlibReader : public TStream {
  private:
   // Inflates until at least n bytes are buffered or the stream has ended.
   void Fill(std::uint64_t n);
+  // One step of inflating into out[0..space): the bytes made, and whether the stream ended or
+  // is damaged there. Throws when the source fails or ends early, or past the payload limit.
+  struct TInflated {
+    std::size_t Bytes = 0;
+    bool Ended = false;
+    std::exception_ptr Failure;
+  };
+  TInflated InflateSome(std::uint8_t* out, std::size_t space);
+  // The same as Fill with a thread inflating ahead: takes its chunks until n bytes are buffered.
+  void TakeAhead(std::uint64_t n);
+  void InflateAhead() noexcept;  // the thread's work
+
+  // Chunks inflated ahead by the thread, handed over in order.
+  struct TAhead {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::deque<std::vector<std::uint8_t>> Ready;
+    std::vector<std::vector<std::uint8_t>> Spare;  // handed back for the next chunks
+    bool Finished = false;  // the thread has stopped: at the end, or at Failure
+    std::exception_ptr Failure;
+    bool NothingFollows = false;  // the source ends right after the zlib stream (EndsHere)
+    bool Stop = false;            // the reader is going away
+    std::thread Worker;
+  };
 
   TByteSource& FSource;
   TZStreamPtr FZ;
@@ -75,6 +111,7 @@ class TZlibReader : public TStream {
   std::uint64_t FInflated = 0;
   std::uint64_t FConsumed = 0;
   std::uint64_t FClaimed = 0;
+  std::unique_ptr<TAhead> FAhead;  // with TInflate::Ahead
 };
 
 // Compresses everything written to it into a zlib stream on sink (borrowed). Finish writes the

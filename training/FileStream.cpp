@@ -280,7 +280,11 @@ void LoadCompressedFile(const std::string& path, const std::function<void(TStrea
   if (readWhole) *readWhole = false;
   WithFileContext(path, "読め", [&] {
     TFileReadStream file(path);
-    TZlibReader unzip(file);
+    // A long history inflates on a core of its own while the records are built.
+    constexpr std::uint64_t kInflateAheadFrom = 1 << 20;
+    TZlibReader unzip(file, TZlibReader::kMaxPayload,
+                      file.Size() >= kInflateAheadFrom ? TZlibReader::TInflate::Ahead
+                                                       : TZlibReader::TInflate::OnRead);
     body(unzip);
     if (extent == TLoadExtent::WholeStream) unzip.ExpectEnd();
     if (readWhole) *readWhole = unzip.EndsHere();

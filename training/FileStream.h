@@ -31,6 +31,7 @@ class TFileReadStream : public TStream, public TByteSource {
   void WriteBuffer(const void* buf, std::size_t n) override;  // always throws EWriteError
   bool CanRead(std::uint64_t n) override;
   std::size_t ReadSome(void* buf, std::size_t n) override;
+  std::uint64_t Size() const { return FSize; }  // as the file was opened
 
  private:
   int FFd = -1;

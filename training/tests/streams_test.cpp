@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "Compression.h"
@@ -24,10 +25,22 @@ class TTrickleSource : public TByteSource {
  private:
   TBytes FBytes;
   std::size_t FStep;
-  std::size_t FPos = 0;
+  std::atomic<std::size_t> FPos = 0;  // read on the reader's thread when it inflates ahead
 };
 
+// The reader's tests run both ways: inflating as reads need it, and a thread inflating ahead.
+class ZlibTest : public ::testing::TestWithParam<TZlibReader::TInflate> {};
+
 }  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Inflate, ZlibTest,
+                         ::testing::Values(TZlibReader::TInflate::OnRead,
+                                           TZlibReader::TInflate::Ahead),
+                         [](const auto& info) {
+                           return std::string(info.param == TZlibReader::TInflate::Ahead
+                                                  ? "Ahead"
+                                                  : "OnRead");
+                         });
 
 TEST(ByteStreamTest, IntegersAreLittleEndian) {
   TMemoryStream s;
@@ -123,7 +136,7 @@ TEST(ByteStreamTest, MakeRoomTrustsNoCount) {
   EXPECT_EQ(honest.capacity(), kFirstRoom + 10);  // never past the count
 }
 
-TEST(ZlibTest, RoundTripThroughTheStreams) {
+TEST_P(ZlibTest, RoundTripThroughTheStreams) {
   TBytes payload;
   for (int i = 0; i < 300000; ++i) payload.push_back(static_cast<std::uint8_t>(i * 7 % 251));
   TMemoryStream sink;
@@ -140,7 +153,7 @@ TEST(ZlibTest, RoundTripThroughTheStreams) {
   EXPECT_EQ(sink.Data(), Compress(payload, 6));
 
   TTrickleSource source(sink.Data(), 3);
-  TZlibReader unzip(source);
+  TZlibReader unzip(source, TZlibReader::kMaxPayload, GetParam());
   TBytes back(payload.size());
   unzip.ReadBuffer(back.data(), 10);
   unzip.ReadBuffer(back.data() + 10, back.size() - 10);
@@ -149,11 +162,11 @@ TEST(ZlibTest, RoundTripThroughTheStreams) {
   EXPECT_THROW(unzip.ReadInt32(), EEndOfData);
 }
 
-TEST(ZlibTest, CanReadInflatesOnlyWhatItNeeds) {
+TEST_P(ZlibTest, CanReadInflatesOnlyWhatItNeeds) {
   const TBytes payload(1 << 20, 0x55);
   TBytes file = Compress(payload);
   TTrickleSource source(file, 64);
-  TZlibReader unzip(source);
+  TZlibReader unzip(source, TZlibReader::kMaxPayload, GetParam());
   EXPECT_TRUE(unzip.CanRead(16));
   EXPECT_LT(source.Consumed(), file.size());  // nothing like the whole file was needed
   EXPECT_TRUE(unzip.CanRead(payload.size()));
@@ -161,18 +174,18 @@ TEST(ZlibTest, CanReadInflatesOnlyWhatItNeeds) {
   EXPECT_FALSE(unzip.CanRead(std::uint64_t{1} << 40));
 }
 
-TEST(ZlibTest, BytesBehindTheStreamAreIgnored) {
+TEST_P(ZlibTest, BytesBehindTheStreamAreIgnored) {
   TBytes file = Compress(HexBytes("01020304"));
   file.push_back(0xFF);
   TTrickleSource source(file, 1000);
-  TZlibReader unzip(source);
+  TZlibReader unzip(source, TZlibReader::kMaxPayload, GetParam());
   EXPECT_EQ(unzip.ReadInt32(), 0x04030201);
   EXPECT_FALSE(unzip.CanRead(1));
 }
 
-TEST(ZlibTest, EmptyAndDamagedInput) {
+TEST_P(ZlibTest, EmptyAndDamagedInput) {
   TTrickleSource empty({}, 10);
-  TZlibReader a(empty);
+  TZlibReader a(empty, TZlibReader::kMaxPayload, GetParam());
   try {
     a.ReadInt32();
     FAIL();
@@ -180,7 +193,7 @@ TEST(ZlibTest, EmptyAndDamagedInput) {
     EXPECT_STREQ(e.what(), "圧縮データが途中で終わっています");
   }
   TTrickleSource garbage(HexBytes("78 9C FF FF FF FF FF FF"), 10);
-  TZlibReader b(garbage);
+  TZlibReader b(garbage, TZlibReader::kMaxPayload, GetParam());
   try {
     b.ReadInt32();
     FAIL();
@@ -242,12 +255,12 @@ TEST(FileStreamTest, AtomicWriterKeepsPermissions) {
                                                              std::filesystem::perms::group_read);
 }
 
-TEST(ZlibTest, DamageBehindTheBytesReadIsNoError) {
+TEST_P(ZlibTest, DamageBehindTheBytesReadIsNoError) {
   const TBytes payload = TPayload().I32(1).I32(2).Bytes();
   TBytes file = Compress(payload);
   file.back() ^= 0x01;  // the checksum
   TTrickleSource source(file, 1000);
-  TZlibReader unzip(source);
+  TZlibReader unzip(source, TZlibReader::kMaxPayload, GetParam());
   EXPECT_EQ(unzip.ReadInt32(), 1);
   EXPECT_EQ(unzip.ReadInt32(), 2);
   // Only a read that needs what lies behind the damage meets it.
@@ -259,7 +272,7 @@ TEST(ZlibTest, DamageBehindTheBytesReadIsNoError) {
   }
 }
 
-TEST(ZlibTest, BytesInflatedBeforeDamageAreRead) {
+TEST_P(ZlibTest, BytesInflatedBeforeDamageAreRead) {
   // Stored blocks show where the second block begins: damage its lengths.
   TBytes payload(100000);
   for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i % 253);
@@ -268,7 +281,7 @@ TEST(ZlibTest, BytesInflatedBeforeDamageAreRead) {
   ASSERT_LT(firstLength, payload.size());
   file[2 + 5 + firstLength + 1] ^= 0xFF;  // LEN of the second block no longer matches NLEN
   TTrickleSource source(file, 4096);
-  TZlibReader unzip(source);
+  TZlibReader unzip(source, TZlibReader::kMaxPayload, GetParam());
   TBytes back(firstLength);
   unzip.ReadBuffer(back.data(), back.size());
   EXPECT_TRUE(std::equal(back.begin(), back.end(), payload.begin()));
@@ -277,13 +290,13 @@ TEST(ZlibTest, BytesInflatedBeforeDamageAreRead) {
   EXPECT_THROW(unzip.ReadBuffer(&more, 1), ECompressionError);  // and stays damaged
 }
 
-TEST(ZlibTest, FileCutShortGivesWhatCameBeforeTheCut) {
+TEST_P(ZlibTest, FileCutShortGivesWhatCameBeforeTheCut) {
   TBytes payload(50000);
   for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i % 7);
   TBytes file = Compress(payload, 0);
   file.resize(file.size() / 2);
   TTrickleSource source(file, 4096);
-  TZlibReader unzip(source);
+  TZlibReader unzip(source, TZlibReader::kMaxPayload, GetParam());
   TBytes back(payload.size() / 3);
   unzip.ReadBuffer(back.data(), back.size());
   EXPECT_TRUE(std::equal(back.begin(), back.end(), payload.begin()));
@@ -291,11 +304,11 @@ TEST(ZlibTest, FileCutShortGivesWhatCameBeforeTheCut) {
   EXPECT_THROW(unzip.ReadBuffer(back.data(), back.size()), EEndOfData);
 }
 
-TEST(ZlibTest, PayloadBeyondTheLimitIsRefused) {
+TEST_P(ZlibTest, PayloadBeyondTheLimitIsRefused) {
   constexpr std::size_t kLimit = 1 << 20;
   const TBytes file = ZerosZlib({}, 2);
   TTrickleSource source(file, 1 << 16);
-  TZlibReader unzip(source, kLimit);
+  TZlibReader unzip(source, kLimit, GetParam());
   TBytes back(kLimit);
   unzip.ReadBuffer(back.data(), back.size());  // up to the limit is fine
   try {
@@ -308,12 +321,12 @@ TEST(ZlibTest, PayloadBeyondTheLimitIsRefused) {
   }
 }
 
-TEST(ZlibTest, PayloadOverOneGibibyteIsRefusedBeforeItIsInflatedWhole) {
+TEST_P(ZlibTest, PayloadOverOneGibibyteIsRefusedBeforeItIsInflatedWhole) {
   // About two megabytes of file that inflate to 2 GiB.
   const TBytes file = ZerosZlib({}, 2048);
   EXPECT_LT(file.size(), std::size_t{3} << 20);
   TTrickleSource source(file, 1 << 16);
-  TZlibReader unzip(source);
+  TZlibReader unzip(source, TZlibReader::kMaxPayload, GetParam());
   TBytes chunk(1 << 20);
   for (int i = 0; i < 1024; ++i) unzip.ReadBuffer(chunk.data(), chunk.size());
   EXPECT_EQ(unzip.Consumed(), TZlibReader::kMaxPayload);
@@ -326,10 +339,10 @@ TEST(ZlibTest, PayloadOverOneGibibyteIsRefusedBeforeItIsInflatedWhole) {
   EXPECT_LT(source.Consumed(), file.size() * 3 / 4);  // the second GiB was never inflated
 }
 
-TEST(ZlibTest, ClaimsMayNotOutgrowThePayload) {
+TEST_P(ZlibTest, ClaimsMayNotOutgrowThePayload) {
   const TBytes file = ZerosZlib({}, 2);
   TTrickleSource source(file, 1 << 16);
-  TZlibReader unzip(source);
+  TZlibReader unzip(source, TZlibReader::kMaxPayload, GetParam());
   TBytes chunk(1 << 20);
   unzip.ReadBuffer(chunk.data(), chunk.size());
   // Four bytes a payload byte and the slack are granted.
@@ -345,4 +358,34 @@ TEST(ZlibTest, ClaimsMayNotOutgrowThePayload) {
   // Memory streams hold copies of what is in memory already and limit nothing.
   TMemoryStream memory;
   memory.Claim(std::uint64_t{1} << 40);
+}
+
+TEST_P(ZlibTest, EndsHereOnlyWhenTheStreamIsWholeAndNothingFollows) {
+  TBytes payload(300000);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i % 251);
+  const TBytes whole = Compress(payload);
+  TBytes after = whole;
+  after.push_back(0);
+  TBytes checksum = whole;
+  checksum.back() ^= 0x01;
+  struct TCase {
+    const char* Name;
+    TBytes File;
+    std::size_t Read;
+    bool Ends;
+  };
+  for (const TCase& c : {TCase{"whole", whole, payload.size(), true},
+                         TCase{"a byte after it", after, payload.size(), false},
+                         TCase{"a wrong checksum", checksum, payload.size(), false},
+                         TCase{"payload left unread", whole, payload.size() - 1, false},
+                         TCase{"cut short", TBytes(whole.begin(), whole.end() - 2), payload.size(),
+                               false}}) {
+    SCOPED_TRACE(c.Name);
+    TTrickleSource source(c.File, 4096);
+    TZlibReader unzip(source, TZlibReader::kMaxPayload, GetParam());
+    TBytes back(c.Read);
+    unzip.ReadBuffer(back.data(), back.size());
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), payload.begin()));
+    EXPECT_EQ(unzip.EndsHere(), c.Ends);
+  }
 }
