@@ -178,6 +178,31 @@ TAtomicFileStream::TAtomicFileStream(std::string path) : FPath(std::move(path)) 
   (void)::fchmod(FFd, mode);
 }
 
+std::string ReadWholeFile(const std::string& path, bool strict) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || !strict) return {};
+    throw EFileError(FileErrorText(path, "読め", std::strerror(errno)));
+  }
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      const int err = errno;
+      ::close(fd);
+      if (!strict) return {};
+      throw EFileError(FileErrorText(path, "読め", std::strerror(err)));
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
 std::size_t RemoveLeftoverTempFiles(const std::string& path, std::int64_t minAgeSeconds) {
   std::string target;
   try {

@@ -71,6 +71,11 @@ class TAtomicFileStream : public TStream {
   bool FCommitted = false;
 };
 
+// The whole file; a missing file is empty. When strict, any other failure throws EFileError
+// naming the path, so that a file that could not be read is never overwritten as if it were
+// empty; otherwise such a file reads as empty too.
+std::string ReadWholeFile(const std::string& path, bool strict);
+
 // Removes the temporary files that saves of path cut off (a killed program) left beside the
 // file it replaces, those last changed at least minAge ago: a save under way in another
 // program is younger. Returns how many it removed; never throws.

@@ -51,30 +51,6 @@ TBytes EntryBytes(std::int32_t index, TDateTime time, const TTestRecord& record)
   return out;
 }
 
-// The whole file; empty when there is none.
-TBytes ReadWhole(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return {};  // no journal, or no folder for one
-    throw EFileError(FileErrorText(path, "読め", std::strerror(errno)));
-  }
-  TBytes bytes;
-  std::uint8_t buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      throw EFileError(FileErrorText(path, "読め", std::strerror(error)));
-    }
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-  ::close(fd);
-  return bytes;
-}
-
 void WriteAll(int fd, const std::uint8_t* data, std::size_t n) {
   while (n > 0) {
     const ssize_t written = ::write(fd, data, n);
@@ -101,8 +77,12 @@ void THistoryJournal::Close() noexcept {
 std::int32_t THistoryJournal::Restore(TRecordManager& history) {
   std::lock_guard lock(FLock);
   Close();
-  const TBytes bytes = ReadWhole(FPath);
-  if (bytes.empty()) return 0;
+  // No journal, or no folder for one.
+  struct stat st {};
+  if (::lstat(FPath.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return 0;
+  const std::string file = ReadWholeFile(FPath, true);
+  if (file.empty()) return 0;
+  const TBytes bytes(file.begin(), file.end());
 
   TBytes kept(std::begin(kHeader), std::end(kHeader));
   std::int32_t restored = 0;

@@ -1,10 +1,5 @@
 #include "IniFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include "Errors.h"
@@ -118,33 +113,6 @@ const TLine* FindKey(const std::vector<TLine>& lines, std::pair<std::size_t, std
     if (lines[i].Kind == TLine::Key && SameName(lines[i].Name, key)) return &lines[i];
   }
   return nullptr;
-}
-
-// The whole file; a missing file is empty. When strict, any other failure throws EFileError,
-// so that a file that could not be read is never overwritten with only the new value.
-std::string ReadWholeFile(const std::string& path, bool strict) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || !strict) return {};
-    throw EFileError(FileErrorText(path, "読め", std::strerror(errno)));
-  }
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      text.append(buffer, static_cast<std::size_t>(got));
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
-      const int err = errno;
-      ::close(fd);
-      if (!strict) return {};
-      throw EFileError(FileErrorText(path, "読め", std::strerror(err)));
-    }
-  }
-  ::close(fd);
-  return text;
 }
 
 // At most 2047 bytes, never ending in the first half of a double-byte character.

@@ -89,20 +89,6 @@ TEST_F(StartupTest, UnreadableMenusGetsTheDefaultMenu) {
   EXPECT_EQ(Decompress(ReadFile("menus.dat")), Int32Bytes(1) + MenuBytes(*MakeDefaultMenu()));
 }
 
-TEST_F(StartupTest, DamagedRecordsKeepsTheWholeEntries) {
-  const QByteArray damaged = DamagedRecords();
-  WriteFile("records.dat", damaged);
-  Start();
-  ASSERT_EQ(Reports.size(), 1);
-  EXPECT_EQ(Form->Records().Count(), 1);
-  Exit();
-  EXPECT_EQ(ReadFile("records.dat.damaged"), damaged);
-  TRecordManager records;
-  records.LoadFromFile(PathOf("records.dat").toStdString());
-  EXPECT_EQ(records.Count(), 1);
-  EXPECT_EQ(records.TimeOf(0), 40180.5);
-}
-
 // The program reads the history on a thread of its own while the window is built; the window
 // takes it over as if it had read the file itself.
 class ReadBeforeTheWindowTest : public StartupTest, public ::testing::WithParamInterface<bool> {
@@ -143,6 +129,7 @@ TEST_P(ReadBeforeTheWindowTest, ADamagedHistoryKeepsItsWholeEntriesAndTheFileAsi
   TRecordManager records;
   records.LoadFromFile(PathOf("records.dat").toStdString());
   EXPECT_EQ(records.Count(), 1);
+  EXPECT_EQ(records.TimeOf(0), 40180.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reading, ReadBeforeTheWindowTest, ::testing::Bool(),
