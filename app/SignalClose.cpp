@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
@@ -57,9 +59,21 @@ TCloseOnSignals::~TCloseOnSignals() {
   gSignalReadEnd = -1;
 }
 
+void TCloseOnSignals::SetWindow(QWidget* window) {
+  FWindow = window;
+  if (FArrived && FWindow) FWindow->close();
+}
+
 void TCloseOnSignals::SignalArrived() {
   char buffer[64];
   while (::read(gSignalReadEnd, buffer, sizeof buffer) > 0) {
+  }
+  FArrived = true;
+  // A dialog waiting for a click runs an event loop of its own, which would keep the window's
+  // from ending.
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+      dialog->reject();
   }
   if (FWindow) FWindow->close();
 }

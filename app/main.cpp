@@ -55,9 +55,13 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   ApplyDesktopIdentity();
   const auto qtJapanese = InstallQtJapanese();
+  // From here on signals close the window the normal way, so that its saves run; one that
+  // arrives while a report waits for a click closes the report too.
+  TCloseOnSignals closeOnSignals;
   // Also on the terminal or in the session's log, for a start without anyone at the window.
-  const auto report = [](const QString& text) {
+  const auto report = [&closeOnSignals](const QString& text) {
     std::cerr << text.toStdString() << std::endl;
+    if (closeOnSignals.Arrived()) return;  // ending: nobody is there to click it
     QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Tonfalo"), text);
   };
   if (unguarded) {
@@ -68,15 +72,17 @@ int main(int argc, char* argv[]) {
 
   auto form = std::make_unique<TForm1>(folders, &MakeSystemMidiOutput, report, nullptr, nullptr,
                                        nullptr, std::move(records));
-  // Signals close the window the normal way from here on, so that its saves run.
-  TCloseOnSignals closeOnSignals(form.get());
+  closeOnSignals.SetWindow(form.get());
   auto dummyForm = std::make_unique<TDummyForm>(nullptr, std::move(marker));
   // A second start asks through this socket to bring the window to the front.
   auto raiseServer = std::make_unique<TRaiseServer>(
       form.get(), RaiseSocketName(dummyForm->HoldsMarker() ? MarkerFileName() : QString()));
 
-  form->show();
-  const int status = application.exec();
+  int status = 0;
+  if (!closeOnSignals.Arrived()) {
+    form->show();
+    status = application.exec();
+  }
 
   // The window writes its files and releases its objects; only then do the marker and the lock
   // go, so a start in the meantime ends as a second start and never reads a file being written.

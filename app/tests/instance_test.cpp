@@ -259,6 +259,34 @@ TEST_P(SignalTest, SecondStartEndsAtOnceAndASignalClosesWithTheSaves) {
   ExpectClosedWithTheSaves(first, GetParam());
 }
 
+TEST_P(SignalTest, ASignalWhileAReportIsOnScreenEndsWithTheSaves) {
+  // A damaged menus.dat is reported at start-up in a message box that waits for a click.
+  QFile menus(QDir(Folder.path()).filePath("menus.dat"));
+  ASSERT_TRUE(menus.open(QIODevice::WriteOnly));
+  menus.write("not a library");
+  menus.close();
+  QProcess program;
+  Launch(program);
+  QByteArray told;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        told += program.readAllStandardError();
+        return told.contains("menus.dat") || program.state() != QProcess::Running;
+      },
+      60000));
+  ASSERT_EQ(program.state(), QProcess::Running) << told.toStdString();
+  ASSERT_TRUE(CatchesCloseSignals(program));
+
+  // Nobody clicks: the program still ends, after its saves.
+  ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), GetParam()), 0);
+  ASSERT_TRUE(program.waitForFinished(60000)) << "still waiting for the report";
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_EQ(Read("menus.dat.damaged"), QByteArray("not a library"));
+  EXPECT_EQ(Decompress(Read("menus.dat")), Int32Bytes(1) + MenuBytes(*MakeDefaultMenu()));
+  EXPECT_EQ(Read("config.ini"), QByteArray("[a]\r\ncanning=1\r\n"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::string(info.param == SIGTERM  ? "SIGTERM"
