@@ -4,40 +4,69 @@
 
 #include <QMetaObject>
 
+#include "FileLook.h"
+#include "KeepAside.h"
 #include "Unit1.h"
+
+namespace {
+
+// How long after asking for a save of the history the window checks that it landed.
+constexpr std::int64_t kSaveRetryMs = 10000;
+
+}  // namespace
 
 void TForm1::SaveMenusInBackground() {
   // Not during start-up: the load's own notifications would save a library half read. And a
   // file found damaged waits for the exit, which keeps it aside before writing over it.
-  if (!FStarted || FMenusDamaged) return;
+  if (!FStarted || FMenusDamaged || FMenusLeftAlone) return;
   FSaver.Save(MenusFileName(), SnapshotPayload(*FMenus));
 }
 
 void TForm1::SaveRecordsInBackground() {
-  if (!FStarted || FRecordsDamaged) return;
+  if (!FStarted || FRecordsDamaged || FHistoryFile.empty()) return;
+  // A save that fails (a full disk, say) is asked for again until one lands: until then the
+  // newest tests live only in memory.
+  if (!FRetryAlarm) FRetryAlarm = FClock->NewAlarm([this] { Guard([&] { RetryRecordsSave(); }); });
+  FRetryAlarm->Arm(FClock->NowMs() + kSaveRetryMs);
   // The snapshot shares the history's records, which never change once added; the worker puts
   // them in their stream form.
   FSaver.Save(
-      RecordsFileName(), [snapshot = FRecords->Snapshot()] { return SnapshotPayload(snapshot); },
+      FHistoryFile, [snapshot = FRecords->Snapshot()] { return SnapshotPayload(snapshot); },
       FRecordsVersion,
       [journal = FJournal, count = FRecords->Count()] {
         if (journal) journal->Covered(count);
       });
 }
 
-void TForm1::RestoreFromJournal() {
+void TForm1::RetryRecordsSave() {
+  if (RecordsFileIsCurrent()) return;
+  SaveRecordsInBackground();
+}
+
+void TForm1::RestoreFromJournal(TRecordManager& history) {
   // Tests finished since the last save of records.dat that landed, by a program that never
   // reached its exit. Their file stays aside when damaged, so they are added to what was read.
   FJournal = std::make_shared<THistoryJournal>(JournalFileName());
-  const std::int32_t fromFile = FRecords->Count();
+  const std::int32_t fromFile = history.Count();
   try {
-    FJournal->Restore(*FRecords);
+    FJournal->Restore(history);
   } catch (const std::exception& e) {
-    FJournalFailing = true;
-    Report(QString::fromUtf8(e.what()));
+    QString text = QString::fromUtf8(e.what());
+    // A journal that cannot be read is never removed with the others at exit: its tests may be
+    // in no other file. It moves aside and a new one begins.
+    if (LookAtFile(JournalFileName()).State == TFileState::NoPermission) {
+      try {
+        const std::string kept = MoveAside(JournalFileName());
+        text += QString::fromUtf8("\nこのファイルは " + kept + " として残しました。");
+      } catch (const std::exception& kept) {
+        FJournalFailing = true;
+        text += QLatin1Char('\n') + QString::fromUtf8(kept.what());
+      }
+    }
+    Report(text);
   }
-  FRestoredFromJournal = FRecords->Count() > fromFile;
-  if (FRestoredFromJournal) {
+  if (history.Count() > fromFile && &history == FRecords.get()) {
+    FRecordsFileBehind = true;
     FRecordsAsLoaded.reset();  // the file no longer holds the history
     FRecords->Changed();
   }

@@ -1,6 +1,8 @@
 // The main window's start-up and shutdown, the status line, the page lock and the menu lists.
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -20,6 +22,7 @@
 #include "FileLook.h"
 #include "FileStream.h"
 #include "FlowLayout.h"
+#include "KeepAside.h"
 #include "PageControl.h"
 #include "ProgressTab.h"
 #include "Unit1.h"
@@ -36,16 +39,23 @@ class TNoMidiOutput : public TMidiOutput {
 };
 
 // Added to the report of a file this user may not read.
-const char kDataLeftAlone[] =
-    "\n読む許可がないため、このファイルはそのまま残します"
-    "（この回で内容が変わったときだけ、終了時に書き込みます）。";
+const char kMenusLeftAlone[] =
+    "\n読む許可がないため、このファイルはそのまま残します（この回のメニューの変更は保存されません）"
+    "。";
 const char kConfigLeftAlone[] =
     "\n読む許可がないため、このファイルはそのまま残します（この回の設定は保存されません）。";
 
-// Whether anything stands at path, a link that cannot be followed included.
-bool EntryExists(const std::string& path) {
+const char kPendingLeftAlone[] = "\n読む許可がないため、この回の記録は保存されません。";
+
+// Free room below which a save of the data files may not fit: a save writes the whole file
+// beside the old one before it replaces it.
+constexpr std::uint64_t kRoomMargin = 256 * 1024;
+
+std::uint64_t FileSize(const std::string& path) {
   struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+             ? static_cast<std::uint64_t>(st.st_size)
+             : 0;
 }
 
 }  // namespace
@@ -79,6 +89,7 @@ TForm1::~TForm1() {
     timer->OnTimer = nullptr;
   }
   FTestChordAlarm.reset();
+  FRetryAlarm.reset();
 
   FormDestroy();
 
@@ -124,6 +135,11 @@ std::string TForm1::JournalFileName() const {
       .toStdString();
 }
 
+std::string TForm1::PendingRecordsFileName() const {
+  return QFile::encodeName(QDir(FFolders.Data).filePath(QStringLiteral("records.pending.dat")))
+      .toStdString();
+}
+
 std::string TForm1::MenusFileName() const {
   return QFile::encodeName(QDir(FFolders.Data).filePath(QStringLiteral("menus.dat"))).toStdString();
 }
@@ -138,26 +154,23 @@ void TForm1::FormCreate() {
     PageControl1->setTabVisible(PageControl1->indexOf(page), false);
   CheckFolders();
   // A program killed while saving left its temporary file; no save takes ten minutes.
-  for (const std::string& path :
-       {MenusFileName(), RecordsFileName(), JournalFileName(), ConfigFileName()})
+  for (const std::string& path : {MenusFileName(), RecordsFileName(), PendingRecordsFileName(),
+                                  JournalFileName(), ConfigFileName()})
     RemoveLeftoverTempFiles(path, 600);
+  CheckRoom();
 
   FMenus = std::make_unique<TMenuManager>();
-  FMenus->OnChange = [this](TMenuManager&) {
-    if (FStarted) FMenusTouched = true;
-    Guard([&] { MenusChanged(); });
-  };
+  FMenus->OnChange = [this](TMenuManager&) { Guard([&] { MenusChanged(); }); };
   LoadMenus();
 
   FRecords = std::make_unique<TRecordManager>();
   FRecords->OnChange = [this](TRecordManager&) {
     ++FRecordsVersion;
-    if (FStarted) FRecordsTouched = true;
     Guard([&] { RecordsChanged(); });
     Guard([&] { TabSheet7->HistoryChanged(*FRecords); });
   };
   LoadRecords();
-  RestoreFromJournal();
+  if (!FJournal) RestoreFromJournal(*FRecords);
 
   FTrainer = std::make_unique<TTrainer>();
   Guard([&] { UpdateScores(); });
@@ -192,7 +205,7 @@ void TForm1::FormCreate() {
   Timer2->SetEnabled(true);
   Timer3->SetEnabled(true);
   FStarted = true;
-  if (FRestoredFromJournal && !FRecordsLeftAlone) SaveRecordsInBackground();
+  if (FRecordsFileBehind) SaveRecordsInBackground();
 }
 
 void TForm1::CheckFolders() {
@@ -207,6 +220,22 @@ void TForm1::CheckFolders() {
   }
 }
 
+void TForm1::CheckRoom() {
+  // Told before a test is taken: with the disk full, a finished test lives only in memory until
+  // room is made and a save lands (SaveRecordsInBackground tries again).
+  struct statvfs room {};
+  const QByteArray folder = QFile::encodeName(FFolders.Data);
+  if (::statvfs(folder.constData(), &room) != 0) return;  // CheckFolders tells why
+  const std::uint64_t free = std::uint64_t{room.f_bavail} * room.f_frsize;
+  const std::uint64_t needed =
+      FileSize(RecordsFileName()) + FileSize(MenusFileName()) + kRoomMargin;
+  if (free >= needed) return;
+  Report(FFolders.Data + QStringLiteral(" のディスクの空きが足りません (残り %1 KB)。\n"
+                                        "このままではテストの記録を保存できません。"
+                                        "空きを作ってから練習してください。")
+                             .arg(free / 1024));
+}
+
 bool TForm1::ReadyToLoad(const std::string& path, bool& damaged, bool& leftAlone,
                          const char* leftAloneText) {
   const TFileLook look = LookAtFile(path);
@@ -217,7 +246,8 @@ bool TForm1::ReadyToLoad(const std::string& path, bool& damaged, bool& leftAlone
       return true;
     case TFileState::NoPermission:
       leftAlone = true;
-      Report(QString::fromUtf8(FileErrorText(path, "読め", look.Reason) + leftAloneText));
+      if (leftAloneText)
+        Report(QString::fromUtf8(FileErrorText(path, "読め", look.Reason) + leftAloneText));
       return false;
     case TFileState::Unusable:
       // Like a damaged file: what it is stays aside at exit, under another name.
@@ -230,7 +260,7 @@ bool TForm1::ReadyToLoad(const std::string& path, bool& damaged, bool& leftAlone
 
 void TForm1::LoadMenus() {
   const std::string path = MenusFileName();
-  if (!ReadyToLoad(path, FMenusDamaged, FMenusLeftAlone, kDataLeftAlone)) return;
+  if (!ReadyToLoad(path, FMenusDamaged, FMenusLeftAlone, kMenusLeftAlone)) return;
   try {
     FMenus->LoadFromFile(path);
   } catch (const std::exception& e) {
@@ -244,9 +274,22 @@ void TForm1::LoadMenus() {
 void TForm1::LoadRecords() {
   const std::string path = RecordsFileName();
   std::future<TLoadedHistory> preloaded = std::move(FPreloadedRecords);
-  if (!ReadyToLoad(path, FRecordsDamaged, FRecordsLeftAlone, kDataLeftAlone)) return;
+  FHistoryFile = path;
+  if (!ReadyToLoad(path, FRecordsDamaged, FRecordsLeftAlone, nullptr)) {
+    if (FRecordsLeftAlone) {
+      LoadPendingRecords();
+    } else if (!FRecordsDamaged) {
+      MergePendingRecords();
+    }
+    return;
+  }
   TLoadedHistory loaded = preloaded.valid() ? preloaded.get() : LoadHistory(path);
   if (loaded.Path != path) loaded = LoadHistory(path);
+  TakeLoadedHistory(loaded);
+  MergePendingRecords();
+}
+
+bool TForm1::TakeLoadedHistory(TLoadedHistory& loaded) {
   FRecords->TakeEntries(*loaded.Records);
   if (loaded.Failure) {
     try {
@@ -257,57 +300,125 @@ void TForm1::LoadRecords() {
       Report(QString::fromUtf8(e.what()));
     }
     FRecords->Changed();
-    return;
+    return false;
   }
   FRecords->Changed();
   if (loaded.Whole && loaded.Before && loaded.Before == loaded.After)
     FRecordsAsLoaded = {FRecordsVersion, *loaded.After};
+  return true;
+}
+
+void TForm1::LoadPendingRecords() {
+  // records.dat is never written over while it cannot be read: this session's tests, and those
+  // of earlier sessions in the same case, are kept in a file of their own beside it.
+  const std::string pending = PendingRecordsFileName();
+  Report(QString::fromUtf8(
+      FileErrorText(RecordsFileName(), "読め", LookAtFile(RecordsFileName()).Reason) +
+      "\n読む許可がないため、このファイルはそのまま残します。この回の記録は " + pending +
+      " に保存し、records.dat を読めるようになった次の起動で records.dat "
+      "に移します。"));
+  FHistoryFile = pending;
+  bool leftAlone = false;
+  if (!ReadyToLoad(pending, FRecordsDamaged, leftAlone, kPendingLeftAlone)) {
+    if (leftAlone) FHistoryFile.clear();  // nowhere to keep this session's tests
+    return;
+  }
+  TLoadedHistory loaded = LoadHistory(pending);
+  TakeLoadedHistory(loaded);
+}
+
+void TForm1::MergePendingRecords() {
+  // Tests kept beside records.dat while it could not be read join it now that it can.
+  const std::string pending = PendingRecordsFileName();
+  if (LookAtFile(pending).State == TFileState::Missing) return;
+  TLoadedHistory loaded = LoadHistory(pending);
+  if (loaded.Failure || !loaded.Whole) {
+    // Left where it is, whole, for a later start or for the learner.
+    Report(QString::fromUtf8(
+        FileErrorText(pending, "読め", "ファイルが壊れているか、読む許可がありません") +
+        "\nこのファイルの記録は records.dat に移さず、そのまま残します。"));
+    return;
+  }
+  // The journal of the sessions that wrote the pending file belongs to its history.
+  RestoreFromJournal(*loaded.Records);
+  if (!HoldsRun(*FRecords, *loaded.Records)) {
+    for (std::int32_t i = 0; i < loaded.Records->Count(); ++i)
+      FRecords->Append(loaded.Records->Items(i), loaded.Records->TimeOf(i));
+  }
+  FRecordsAsLoaded.reset();
+  FRecords->Changed();
+  FRecordsFileBehind = true;
+  // Written now, so the pending file and the journal of its history can go: a kill between
+  // the two finds their tests in records.dat already (HoldsRun). When it cannot be written,
+  // both stay, and the saves to come try again.
+  try {
+    if (FRecordsDamaged) KeepAside(RecordsFileName());
+    FRecordsDamaged = false;
+    FRecords->SaveToFile(RecordsFileName());
+  } catch (const std::exception& e) {
+    Report(QString::fromUtf8(e.what()));
+    return;
+  }
+  FRecordsFileBehind = false;
+  if (FJournal) FJournal->Remove();
+  FJournal.reset();
+  if (::unlink(pending.c_str()) != 0 && errno != ENOENT)
+    Report(QString::fromUtf8(FileErrorText(pending, "削除でき", std::strerror(errno))));
+}
+
+bool TForm1::HoldsRun(const TRecordManager& history, const TRecordManager& run) {
+  // The same tests at the same times, one after another, somewhere in history.
+  const auto same = [&](std::int32_t at, std::int32_t i) {
+    if (history.TimeOf(at) != run.TimeOf(i)) return false;
+    TMemoryStream a, b;
+    history.Items(at).SaveToStream(a);
+    run.Items(i).SaveToStream(b);
+    return a.Data() == b.Data();
+  };
+  if (run.Count() == 0) return true;
+  for (std::int32_t start = 0; start + run.Count() <= history.Count(); ++start) {
+    std::int32_t i = 0;
+    while (i < run.Count() && same(start + i, i)) ++i;
+    if (i == run.Count()) return true;
+  }
+  return false;
 }
 
 bool TForm1::RecordsFileIsCurrent() const {
   if (FRecordsDamaged) return false;
-  const std::string path = RecordsFileName();
-  const std::optional<TFileIdentity> now = IdentityOf(path);
+  const std::optional<TFileIdentity> now = IdentityOf(FHistoryFile);
   if (!now) return false;
-  for (const auto& known : {FRecordsAsLoaded, FSaver.Landed(path)})
+  for (const auto& known : {FRecordsAsLoaded, FSaver.Landed(FHistoryFile)})
     if (known && known->Tag == FRecordsVersion && known->File == *now) return true;
   return false;
-}
-
-void TForm1::KeepDamagedFile(const std::string& path) {
-  // The file could not be read whole at start-up; what it held beyond the part read would be
-  // lost by writing over it, so it moves aside first: name.damaged, then name.damaged.1, ...
-  // A link is moved as it is, even one that leads nowhere or in a loop.
-  if (!EntryExists(path)) return;
-  std::string kept = path + ".damaged";
-  for (int n = 1; EntryExists(kept); ++n) kept = path + ".damaged." + std::to_string(n);
-  if (::rename(path.c_str(), kept.c_str()) != 0) {
-    throw EFileError("壊れたファイルを " + kept +
-                     " として残せませんでした: " + std::strerror(errno));
-  }
 }
 
 void TForm1::FormDestroy() {
   FSaver.WaitForSaveInFlight();  // the saves below write the newest state themselves
   // Each save is tried whatever happened to the one before, and each failure is reported: a
-  // library that cannot be written is no reason to lose the history.
+  // library that cannot be written is no reason to lose the history. A damaged file is kept
+  // aside under a second name before the save replaces it, so its name never stands empty.
   Reporting([&] {
-    if (FMenusLeftAlone && !FMenusTouched) return;
-    if (FMenusDamaged) KeepDamagedFile(MenusFileName());
+    if (FMenusLeftAlone) return;  // never written over while it cannot be read
+    if (FMenusDamaged) KeepAside(MenusFileName());
     FMenus->SaveToFile(MenusFileName());
   });
   Reporting([&] {
-    if (FRecordsLeftAlone && !FRecordsTouched) return;
+    if (FHistoryFile.empty()) return;
+    // No history and nothing to keep: no pending file is made for nothing.
+    if (FHistoryFile != RecordsFileName() && FRecords->Count() == 0 &&
+        LookAtFile(FHistoryFile).State == TFileState::Missing)
+      return;
     // A long history takes a second to compress: not again when the file already holds it.
     if (!RecordsFileIsCurrent()) {
-      if (FRecordsDamaged) KeepDamagedFile(RecordsFileName());
-      FRecords->SaveToFile(RecordsFileName());
+      if (FRecordsDamaged) KeepAside(FHistoryFile);
+      FRecords->SaveToFile(FHistoryFile);
     }
     if (FJournal) FJournal->Remove();
   });
   Reporting([&] {
     if (FConfigLeftAlone) return;
-    if (FConfigDamaged) KeepDamagedFile(ConfigFileName());
+    if (FConfigDamaged) KeepAside(ConfigFileName());
     WriteSettings();
   });
 }

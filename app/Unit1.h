@@ -62,6 +62,8 @@ class TForm1 : public QMainWindow {
   std::string RecordsFileName() const;
   std::string MenusFileName() const;
   std::string JournalFileName() const;  // beside records.dat (THistoryJournal)
+  // Beside records.dat: the tests of sessions that could not read records.dat, until it can be.
+  std::string PendingRecordsFileName() const;
 
   // Read-only views for tests and tools.
   const TMenuManager& Menus() const { return *FMenus; }
@@ -100,16 +102,24 @@ class TForm1 : public QMainWindow {
   void LoadMenus();
   void LoadRecords();
   void CheckFolders();
+  void CheckRoom();  // reports a disk too full to keep a finished test
+  // leftAloneText: added to the report of a file this user may not read; nullptr: no report.
   bool ReadyToLoad(const std::string& path, bool& damaged, bool& leftAlone,
                    const char* leftAloneText);
+  bool TakeLoadedHistory(TLoadedHistory& loaded);  // false when the file was not read whole
+  void LoadPendingRecords();
+  void MergePendingRecords();
+  // Whether history holds every entry of run, in order, one after another, at the same times.
+  static bool HoldsRun(const TRecordManager& history, const TRecordManager& run);
   // Whether records.dat holds the history as it is now, so the exit need not write it again.
   bool RecordsFileIsCurrent() const;
-  void KeepDamagedFile(const std::string& path);
   // Keeping each change at once (BackgroundSaves.cpp).
   void SaveMenusInBackground();
   void SaveRecordsInBackground();
   void BackgroundSaveFailed(const std::string& text);
-  void RestoreFromJournal();
+  void RetryRecordsSave();  // while the history's file does not hold the history
+  // history: the history the journal belongs to, records.dat's or the pending file's.
+  void RestoreFromJournal(TRecordManager& history);
   void KeepInJournal();  // the history's newest entry
 
   // Status line and page lock (Form1.cpp).
@@ -251,6 +261,7 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<TTimerClock> FOwnClock;  // the system clock when none was passed in
   TTimerClock* FClock = nullptr;
   std::unique_ptr<TTimerClock::TAlarm> FTestChordAlarm;  // the 100 ms wait of Button6Click
+  std::unique_ptr<TTimerClock::TAlarm> FRetryAlarm;      // checks that the history's save landed
   // Opening a device can take a while (the built-in synthesizer loads its sounds and starts its
   // audio output), so it runs here, away from the window; see Button1Click.
   std::thread FOpenThread;
@@ -261,14 +272,14 @@ class TForm1 : public QMainWindow {
   bool FMenusDamaged = false;    // menus.dat could not be read whole at start-up
   bool FRecordsDamaged = false;  // records.dat could not be read whole at start-up
   bool FConfigDamaged = false;   // config.ini could not be looked at
-  // Files this user may not read: left as they are at exit, the data files unless the session
-  // changed what the window holds of them.
+  // Where the history is saved: records.dat, or the pending file while records.dat cannot be
+  // read; empty when neither can be used (nothing of the session is kept).
+  std::string FHistoryFile;
+  // Files this user may not read: never written over (the history goes to the pending file).
   bool FMenusLeftAlone = false;
   bool FRecordsLeftAlone = false;
   bool FConfigLeftAlone = false;
-  bool FStarted = false;         // start-up has finished: from now on each change is saved at once
-  bool FMenusTouched = false;    // the library changed after start-up
-  bool FRecordsTouched = false;  // the history changed after start-up
+  bool FStarted = false;  // start-up has finished: from now on each change is saved at once
   // Counts the history's changes, the load's included: a state of the history and of
   // records.dat once it holds that state (read whole at start-up, or saved in the background).
   std::uint64_t FRecordsVersion = 0;
@@ -277,9 +288,10 @@ class TForm1 : public QMainWindow {
   // Each finished test, kept at once until a save of records.dat holds it. Shared with the
   // saves in flight, which tell it when they have landed.
   std::shared_ptr<THistoryJournal> FJournal;
-  bool FJournalFailing = false;       // its failure is told once, not after every test
-  bool FRestoredFromJournal = false;  // records.dat lacks tests the journal gave back
-  bool FClosing = false;              // set by the destructor: handlers no longer run
+  bool FJournalFailing = false;  // its failure is told once, not after every test
+  // The history's file lacks tests the window holds: from the journal, or the pending file.
+  bool FRecordsFileBehind = false;
+  bool FClosing = false;  // set by the destructor: handlers no longer run
   // Writes menus.dat and records.dat after each change, away from the window. Last, so it goes
   // first and nothing it tells arrives at a window half gone.
   TBackgroundSaver FSaver{[this](const std::string& text) { BackgroundSaveFailed(text); }};

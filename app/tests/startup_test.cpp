@@ -357,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(Files, OddFileTest,
                                            TOddFile{"records.dat", TOddKind::LinkIntoClosedFolder}),
                          OddFileName);
 
-TEST_F(StartupTest, AnUnreadableLibraryIsWrittenOnceTheSessionChangesIt) {
+TEST_F(StartupTest, AnUnreadableLibraryIsNeverWrittenOver) {
   const QByteArray whole = Compress(Int32Bytes(1) + MenuBytes(*Menu("one")));
   WriteFile("menus.dat", whole);
   const QByteArray path = QFile::encodeName(PathOf("menus.dat"));
@@ -374,9 +374,10 @@ TEST_F(StartupTest, AnUnreadableLibraryIsWrittenOnceTheSessionChangesIt) {
     Exit();
   }
   ::chmod(path.constData(), 0600);
-  EXPECT_EQ(Reports.size(), 1);
+  ASSERT_EQ(Reports.size(), 1);
+  EXPECT_TRUE(Reports[0].contains("メニューの変更は保存されません")) << Reports[0].toStdString();
   EXPECT_FALSE(Exists("menus.dat.damaged"));
-  EXPECT_EQ(Decompress(ReadFile("menus.dat")), Int32Bytes(0));
+  EXPECT_EQ(ReadFile("menus.dat"), whole);
 }
 
 // ---- Folders ----
