@@ -85,6 +85,18 @@ mode_t CreatedFileMode() {
 
 }  // namespace
 
+std::string KeepAside(const std::string& path) {
+  auto taken = [](const std::string& name) {
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) == 0;
+  };
+  std::string kept = path + ".damaged";
+  for (int n = 1; taken(kept); ++n) kept = path + ".damaged." + std::to_string(n);
+  if (::rename(path.c_str(), kept.c_str()) != 0)
+    throw EFileError("壊れたファイルを " + kept + " として残せませんでした: " + ErrnoText(errno));
+  return kept;
+}
+
 std::string FileErrorText(const std::string& path, const char* verb, const std::string& reason) {
   return path + " を" + verb + "ません: " + reason;
 }

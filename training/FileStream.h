@@ -81,6 +81,11 @@ std::string ReadWholeFile(const std::string& path, bool strict);
 // program is younger. Returns how many it removed; never throws.
 std::size_t RemoveLeftoverTempFiles(const std::string& path, std::int64_t minAgeSeconds);
 
+// Moves what stands at path aside to path.damaged (or path.damaged.1, .2, ... when taken), so a
+// file that could not be read whole is kept when a new one takes its name. A link is moved as
+// it is. Returns the new name; throws EFileError when the move fails.
+std::string KeepAside(const std::string& path);
+
 // "<path> を<verb>ません: <reason>": the one shape of every file error message.
 std::string FileErrorText(const std::string& path, const char* verb, const std::string& reason);
 
