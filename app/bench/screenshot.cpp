@@ -70,13 +70,13 @@ void WriteProgressHistory(const QString& folder) {
 }
 
 // The day the course page is shown on, at 19:00.
-const TDateTime kCourseToday = EncodeDateTime({2026, 6, 12, 19, 0, 0, 0});
+TDateTime CourseToday() { return EncodeDateTime({2026, 6, 12, 19, 0, 0, 0}); }
 
 // Three weeks of a child's course, three to six tests a day: stage 1 for nine days, stage 2 for
 // seven, then stage 3, begun five days ago, with a few mistakes on the new chord at first.
 void WriteCourseHistory(const QString& folder) {
   TRecordManager records;
-  const TDateTime first = kCourseToday - 20 - 19.0 / 24;
+  const TDateTime first = CourseToday() - 20 - 19.0 / 24;
   const std::int32_t stageOfDay[21] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
                                        2, 2, 2, 2, 2, 3, 3, 3, 3, 3};
   for (int day = 0; day <= 20; ++day) {
@@ -163,7 +163,7 @@ int main(int argc, char* argv[]) {
 
   if (course) {
     auto* coursePage = form.findChild<TCourseTab*>("TabSheet8");
-    coursePage->SetClock([] { return kCourseToday; });
+    coursePage->SetClock(CourseToday);
     form.findChild<QTabWidget*>("PageControl1")->setCurrentWidget(coursePage);
     QTest::qWait(500);
     return Save(form, target) ? 0 : 1;
