@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include "FlagButton.h"
 #include "FlowLayout.h"
 
 namespace {
@@ -24,7 +25,8 @@ int CaptionRoom(const QPushButton& button) {
 }  // namespace
 
 QList<QPushButton*> AddAnswerButtons(TFlowPanel& panel, const QStringList& names,
-                                     const std::function<void(QPushButton*)>& onClick) {
+                                     const std::function<void(QPushButton*)>& onClick,
+                                     const QList<std::optional<TAnswerFlag>>& flags) {
   QList<QPushButton*> buttons;
   buttons.reserve(names.size());
   if (names.isEmpty()) return buttons;
@@ -36,14 +38,19 @@ QList<QPushButton*> AddAnswerButtons(TFlowPanel& panel, const QStringList& names
   int room = -1;
   for (int a = 0; a < names.size(); ++a) {
     const QString& name = names.at(a);
-    auto* button = new QPushButton(name, &panel);
-    button->setFixedSize(kAnswerButtonSize);
-    button->setFont(panel.font());  // a copy, as every answer button has
+    QPushButton* button = nullptr;
+    if (a < flags.size() && flags.at(a)) {
+      button = new TFlagButton(name, flags.at(a)->Colour, flags.at(a)->ColourName, &panel);
+    } else {
+      button = new QPushButton(name, &panel);
+      button->setFixedSize(kAnswerButtonSize);
+      button->setFont(panel.font());  // a copy, as every answer button has
+      button->setAccessibleName(name);
+      if (room < 0) room = CaptionRoom(*button);
+      if (metrics.horizontalAdvance(name) > room) button->setToolTip(name);
+    }
     button->setAutoDefault(false);
     button->setProperty(kAnswerTag, a);
-    button->setAccessibleName(name);
-    if (room < 0) room = CaptionRoom(*button);
-    if (metrics.horizontalAdvance(name) > room) button->setToolTip(name);
     QObject::connect(button, &QPushButton::clicked, button, [onClick, button] { onClick(button); });
     panel.Flow()->addWidget(button);
     buttons.append(button);

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "AnchorLayout.h"
+#include "CourseTab.h"
 #include "FlowLayout.h"
 #include "HistoryList.h"
 #include "KeyboardAccess.h"
@@ -120,6 +121,12 @@ void TForm1::BuildControls() {
   TabSheet6 = MakePage(PageControl1, "TabSheet6", QStringLiteral("メニュー補助2"));
   TabSheet7 =
       TProgressTab::InsertInto(PageControl1, PageControl1->indexOf(TabSheet3) + 1, FReporter);
+  TabSheet8 = TCourseTab::InsertInto(
+      PageControl1, PageControl1->indexOf(TabSheet7) + 1,
+      {CourseFileName(), [this] { return FClosing ? nullptr : FRecords.get(); },
+       [this](const TTrainingMenu& menu) { OfferMenu(menu); },
+       [this](const TTrainingMenu& menu) { PractiseMenu(menu, true); },
+       [this](const QString& text) { Report(text); }});
 
   constexpr int kLeft = TAnchorLayout::akLeft;
   constexpr int kTop = TAnchorLayout::akTop;
@@ -142,6 +149,8 @@ void TForm1::BuildControls() {
   VolumeBar->setValue(100);
   VolumeBar->setPageStep(10);
   VolumeBar->setAccessibleName(QStringLiteral("音量"));
+  CheckBox3 = Make<QCheckBox>(TabSheet1, "CheckBox3", QRect(216, 320, 233, 20));
+  CheckBox3->setText(QStringLiteral("こども向けのボタン"));
 
   // "テスト"
   FlowPanel1 =
@@ -187,6 +196,10 @@ void TForm1::BuildControls() {
   FHistoryLines = new THistoryListModel(ListBox2);
   ListBox2->setModel(FHistoryLines);
   Memo1 = MakeMemo(TabSheet3, "Memo1", QRect(224, 371, 186, 258), kLeft | kBottom);
+  // Anchored to the bottom, as the history list beside it.
+  Button19 = Make<QPushButton>(TabSheet3, "Button19", QRect(424, 371, 120, 27), kLeft | kBottom);
+  Button19->setText(QStringLiteral("取り違えを練習"));
+  Button19->setAutoDefault(false);
 
   // "メニューの作成"
   ListBox4 = MakeList(TabSheet4, "ListBox4", QRect(48, 25, 137, 473));
@@ -292,10 +305,12 @@ void TForm1::ConnectHandlers() {
   onClick(Button9, &TForm1::Button9Click);
   onClick(Button10, &TForm1::Button10Click);
   onClick(Button11, &TForm1::Button11Click);
+  onClick(Button19, &TForm1::Button19Click);
   for (QPushButton* button : {Button7, Button8})
     connect(button, &QPushButton::clicked, this,
             [this, button] { Guard([&] { Button7Click(button); }); });
   connect(CheckBox1, &QCheckBox::toggled, this, [this] { Guard([&] { CheckBox1Click(); }); });
+  connect(CheckBox3, &QCheckBox::toggled, this, [this] { Guard([&] { CheckBox3Click(); }); });
   connect(VolumeBar, &QSlider::valueChanged, this, [this] { Guard([&] { VolumeBarChange(); }); });
 
   // The two list watchers tick when what they watch may have changed.

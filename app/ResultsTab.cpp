@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "CourseTab.h"
 #include "HistoryList.h"
 #include "Unit1.h"
 
@@ -22,9 +23,10 @@ QString FromCp932(const std::string& text) { return QString::fromStdString(Utf8F
 void TForm1::RecordsChanged() {
   FHistoryLines->Reset(*FRecords);
   UpdateScores();
+  TabSheet8->HistoryChanged();
 }
 
-void TForm1::UpdateScores() {
+std::vector<std::int32_t> TForm1::SelectedEntries() const {
   // The selected lines from the top down; line k stands for entry Count - 1 - k.
   const QModelIndexList selected = ListBox2->selectionModel()->selectedIndexes();
   std::vector<std::int32_t> rows;
@@ -36,7 +38,11 @@ void TForm1::UpdateScores() {
   const std::int32_t count = FRecords->Count();
   for (std::int32_t row : rows)
     if (row < count) entries.push_back(count - 1 - row);
+  return entries;
+}
 
+void TForm1::UpdateScores() {
+  const std::vector<std::int32_t> entries = SelectedEntries();
   const TSelectionScore score = ScoreEntries(*FRecords, entries);
   if (score.Kind == TSelectionScore::TKind::Mixed) {
     Memo1->setPlainText(QStringLiteral("複数のメニューが混在"));
@@ -85,4 +91,25 @@ void TForm1::StringGrid1DrawCell(QPainter& painter, int column, int row, const Q
   }
   painter.fillRect(rect, painter.brush());
   painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, StringGrid1->Cell(column, row));
+}
+
+void TForm1::Button19Click() {
+  const TSelectionScore score = ScoreEntries(*FRecords, SelectedEntries());
+  if (score.Kind == TSelectionScore::TKind::Empty) {
+    ShowStatus(QStringLiteral("テストを選んでください"));
+    return;
+  }
+  if (score.Kind == TSelectionScore::TKind::Mixed) {
+    ShowStatus(QStringLiteral("複数のメニューが混在"));
+    return;
+  }
+  const TTrainingMenu* menu = FRecords->Items(score.Reference).Menu();
+  const std::optional<TConfusedPair> pair = MostConfusedPair(score.Table);
+  if (menu == nullptr || !pair) {
+    ShowStatus(QStringLiteral("選んだテストに取り違えはありません"));
+    return;
+  }
+  const std::unique_ptr<TTrainingMenu> practice = MakeConfusionMenu(*menu, *pair);
+  PractiseMenu(*practice, false);
+  ShowStatus(QStringLiteral("「%1」を選びました").arg(FromCp932(practice->Title)));
 }

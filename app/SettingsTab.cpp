@@ -19,6 +19,9 @@ const std::string kVolumeKey = "vol";
 constexpr int kFullVolume = 100;  // percent; also what a file without "vol" means
 const std::string kAuthorKey = "author";  // read only: 1 shows the authoring pages
 constexpr int kProgramChangeWaitMs = 100;  // lets the sender thread send the program change
+
+// 1: answer buttons of the course's chords are coloured flags (TFlagButton).
+const std::string kChildKey = "child";
 }  // namespace
 
 void TForm1::ReadSettings() {
@@ -41,6 +44,7 @@ void TForm1::ReadSettings() {
   VolumeBar->setValue(std::clamp<std::int32_t>(volume.value_or(kFullVolume), 0, kFullVolume));
   VolumeBarChange();  // also when the value stayed: the label and the device hear of it
   ApplyAuthorSwitch(TryStrToInt(ini.ReadString(kSection, kAuthorKey, "")) == 1);
+  CheckBox3->setChecked(ini.ReadBool(kSection, kChildKey, false));
 }
 
 void TForm1::WriteSettings() {
@@ -53,6 +57,10 @@ void TForm1::WriteSettings() {
   const bool volumeSaved = ini.ReadString(kSection, kVolumeKey, "\n") != "\n";
   if (volumeSaved || VolumeBar->value() != kFullVolume)
     ini.WriteString(kSection, kVolumeKey, std::to_string(VolumeBar->value()));
+  // Off is what a file without the key means: written only once on, or where the key stands.
+  const bool childSaved = ini.ReadString(kSection, kChildKey, "\n") != "\n";
+  if (childSaved || CheckBox3->isChecked())
+    ini.WriteBool(kSection, kChildKey, CheckBox3->isChecked());
 }
 
 void TForm1::VolumeBarChange() {

@@ -45,11 +45,29 @@ void TForm1::BuildAnswerButtons() {
   const TTrainingMenu* menu = FTrainer->Menu();
   if (!menu) return;
   QStringList names;
+  QList<std::optional<TAnswerFlag>> flags;
+  const bool childButtons = CheckBox3->isChecked();
   const std::int32_t count = menu->AnswerCount();
-  for (std::int32_t a = 0; a < count; ++a) names.append(FromCp932(menu->AnswerName(a)));
-  AddAnswerButtons(*FlowPanel1, names,
-                   [this](QPushButton* button) { Guard([&] { AnswerButtonClick(button); }); });
+  for (std::int32_t a = 0; a < count; ++a) {
+    const std::string name = menu->AnswerName(a);
+    names.append(FromCp932(name));
+    // For children, the course's chords become flags of their colours.
+    const TCourseChord* chord = childButtons ? CourseChordNamed(name) : nullptr;
+    if (chord)
+      flags.append(
+          TAnswerFlag{QColor(chord->Red, chord->Green, chord->Blue), FromCp932(chord->ColourName)});
+    else
+      flags.append(std::nullopt);
+  }
+  AddAnswerButtons(
+      *FlowPanel1, names,
+      [this](QPushButton* button) { Guard([&] { AnswerButtonClick(button); }); }, flags);
   OrderTabStops();
+}
+
+void TForm1::CheckBox3Click() {
+  // At start-up the trainer's first menu builds the buttons once it is chosen.
+  if (FStarted) BuildAnswerButtons();
 }
 
 void TForm1::CheckMenuCanRun(const TTrainingMenu& menu) const {

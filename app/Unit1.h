@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "DataFolders.h"
 #include "StringGrid.h"
@@ -36,6 +37,7 @@ class QStatusBar;
 class QWidget;
 class TFlowPanel;
 class THistoryListModel;
+class TCourseTab;
 class TPageControl;
 class TProgressTab;
 
@@ -64,6 +66,7 @@ class TForm1 : public QMainWindow {
   std::string JournalFileName() const;  // beside records.dat (THistoryJournal)
   // Beside records.dat: the tests of sessions that could not read records.dat, until it can be.
   std::string PendingRecordsFileName() const;
+  std::string CourseFileName() const;  // beside config.ini (TCourseTab)
 
   // Read-only views for tests and tools.
   const TMenuManager& Menus() const { return *FMenus; }
@@ -159,6 +162,13 @@ class TForm1 : public QMainWindow {
   void StopTest();
   void CheckMenuCanRun(const TTrainingMenu& menu) const;
   void FinishTest();
+  // The library's index of a menu SameAs menu, adding a copy when it holds none
+  // (CourseLinks.cpp).
+  int OfferMenu(const TTrainingMenu& menu);
+  // Offers the menu, brings the test page to the front with it selected, and starts a test of it
+  // when start is true.
+  void PractiseMenu(const TTrainingMenu& menu, bool start);
+  void CheckBox3Click();
 
   // Results tab (ResultsTab.cpp, except the two input handlers in Form1.cpp).
   void RecordsChanged();
@@ -167,6 +177,9 @@ class TForm1 : public QMainWindow {
                            const TGridDrawState& state);
   void ListBox2KeyDown();
   void ListBox2MouseDown();
+  // The history entries of the selected lines, the top line first.
+  std::vector<std::int32_t> SelectedEntries() const;
+  void Button19Click();
 
   // Menu editor (MenuEditorTab.cpp).
   void Timer3Timer();
@@ -199,6 +212,7 @@ class TForm1 : public QMainWindow {
   QLabel* DeviceStateLabel = nullptr;  // the device's state: open, or not open and why
   QLabel* VolumeLabel = nullptr;       // caption of VolumeBar, with its value
   QSlider* VolumeBar = nullptr;        // the built-in synthesizer's volume, 0..100 %
+  QCheckBox* CheckBox3 = nullptr;      // "こども向けのボタン": the course's chords as coloured flags
   // TabSheet2 "テスト"
   TFlowPanel* FlowPanel1 = nullptr;
   QListWidget* ListBox3 = nullptr;
@@ -215,6 +229,7 @@ class TForm1 : public QMainWindow {
   QListView* ListBox2 = nullptr;  // the history, newest first; its lines come from FHistoryLines
   THistoryListModel* FHistoryLines = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
+  QPushButton* Button19 = nullptr;  // "取り違えを練習": a menu of the selection's most confused pair
   // TabSheet4 "メニューの作成"
   QListWidget* ListBox4 = nullptr;
   QPushButton* Button4 = nullptr;
@@ -241,6 +256,8 @@ class TForm1 : public QMainWindow {
   QPlainTextEdit* Memo6 = nullptr;
   // TabSheet7 "推移": the learner's progress over time, after "成績"
   TProgressTab* TabSheet7 = nullptr;
+  // TabSheet8 "コース": the children's course, after "推移"
+  TCourseTab* TabSheet8 = nullptr;
   // Timers
   TTimer* Timer1 = nullptr;
   TTimer* Timer2 = nullptr;

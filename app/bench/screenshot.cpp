@@ -1,14 +1,21 @@
 // Takes the screenshots shown in the README: the real window on an X display, grabbed from the
 // screen. The test tab: the default menu chosen and a test at its third question. The progress
 // page ("progress"): three months of daily tests of the default menu, improving. The results
-// page ("results"): the same history, its five newest tests selected.
+// page ("results"): the same history, its five newest tests selected. The course page
+// ("course"): three weeks of a child's course, at stage 3. The children's answer buttons
+// ("child"): every chord of the course as a coloured flag.
 //
 //   xvfb-run -a -s "-screen 0 1024x768x24" ./screenshot docs/test-tab.png
+// clang-format off
 //   LC_ALL=ja_JP.UTF-8 TZ=Asia/Tokyo xvfb-run -a -s "-screen 0 1024x768x24" ./screenshot docs/progress-page.png progress
 //   LC_ALL=ja_JP.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" ./screenshot docs/results-page.png results
+//   LC_ALL=ja_JP.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" ./screenshot docs/course-page.png course
+//   LC_ALL=ja_JP.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" ./screenshot docs/child-buttons.png child
+// clang-format on
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QListView>
 #include <QListWidget>
 #include <QPixmap>
@@ -17,10 +24,10 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QFile>
 #include <algorithm>
 #include <cstdio>
 
+#include "CourseTab.h"
 #include "FlowLayout.h"
 #include "RecordingMidiOutput.h"
 #include "Unit1.h"
@@ -62,6 +69,65 @@ void WriteProgressHistory(const QString& folder) {
   records.SaveToFile(QFile::encodeName(QDir(folder).filePath("records.dat")).toStdString());
 }
 
+// The day the course page is shown on, at 19:00.
+TDateTime CourseToday() { return EncodeDateTime({2026, 6, 12, 19, 0, 0, 0}); }
+
+// Three weeks of a child's course, three to six tests a day: stage 1 for nine days, stage 2 for
+// seven, then stage 3, begun five days ago, with a few mistakes on the new chord at first.
+void WriteCourseHistory(const QString& folder) {
+  TRecordManager records;
+  const TDateTime first = CourseToday() - 20 - 19.0 / 24;
+  const std::int32_t stageOfDay[21] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
+                                       2, 2, 2, 2, 2, 3, 3, 3, 3, 3};
+  for (int day = 0; day <= 20; ++day) {
+    const std::int32_t stage = stageOfDay[day];
+    const auto menu = MakeCourseMenu(stage, kCourseDefaultQuestions);
+    const int tests = day == 20 ? 3 : 4 + RandomInt(3);
+    for (int t = 0; t < tests; ++t) {
+      TTestRecord record;
+      record.Prepare(*menu);
+      const int daysIn = day - (stage == 3 ? 16 : stage == 2 ? 9 : 0);
+      for (std::int32_t q = 0; q < record.ItemCount(); ++q) {
+        const std::int32_t right = record.ChordOf(q);
+        const bool slip = right == stage && RandomInt(10) < 4 - daysIn;
+        record.SetGivenAnswer(q, slip ? RandomInt(stage) : right);
+      }
+      const TDateTime when = first + day + (17.0 + 0.4 * t) / 24.0;
+      records.Clock = [when] { return when; };
+      records.Add(record);
+    }
+  }
+  records.SaveToFile(QFile::encodeName(QDir(folder).filePath("records.dat")).toStdString());
+  TCourseState state;
+  state.Began = {first + 17.0 / 24, first + 9 + 16.5 / 24, first + 16 + 16.5 / 24};
+  state.Stage = 3;
+  SaveCourseFile(QFile::encodeName(QDir(folder).filePath("course.ini")).toStdString(), state);
+  TMenuManager menus;
+  menus.Add(MakeDefaultMenu());
+  for (std::int32_t stage = 1; stage <= 3; ++stage)
+    menus.Add(MakeCourseMenu(stage, kCourseDefaultQuestions));
+  menus.SaveToFile(QFile::encodeName(QDir(folder).filePath("menus.dat")).toStdString());
+}
+
+// The last stage's menu, and the children's buttons switched on.
+void WriteChildSettings(const QString& folder) {
+  TMenuManager menus;
+  menus.Add(MakeCourseMenu(kCourseStages, kCourseDefaultQuestions));
+  menus.SaveToFile(QFile::encodeName(QDir(folder).filePath("menus.dat")).toStdString());
+  QFile config(QDir(folder).filePath("config.ini"));
+  if (config.open(QIODevice::WriteOnly)) config.write("[a]\r\ncanning=0\r\nchild=1\r\n");
+}
+
+bool Save(QWidget& form, const QString& target) {
+  const QPixmap shot = form.screen()->grabWindow(form.winId());
+  if (shot.isNull() || !shot.save(target, "PNG")) {
+    std::fprintf(stderr, "Cannot save %s\n", qPrintable(target));
+    return false;
+  }
+  std::printf("%s: %d x %d\n", qPrintable(target), shot.width(), shot.height());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -71,12 +137,19 @@ int main(int argc, char* argv[]) {
   const QString page = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
   const bool progress = page == QStringLiteral("progress");
   const bool results = page == QStringLiteral("results");
+  const bool course = page == QStringLiteral("course");
+  const bool child = page == QStringLiteral("child");
   QTemporaryDir folder;
   if (!folder.isValid()) return 1;
   if (progress || results) {
     RandomSeed(20261217);
     WriteProgressHistory(folder.path());
   }
+  if (course) {
+    RandomSeed(20260612);
+    WriteCourseHistory(folder.path());
+  }
+  if (child) WriteChildSettings(folder.path());
   auto record = std::make_shared<TMidiRecord>();
   TForm1 form(
       folder.path(),
@@ -87,6 +160,19 @@ int main(int argc, char* argv[]) {
       [](const QString& text) { std::fprintf(stderr, "report: %s\n", qPrintable(text)); });
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
+
+  if (course) {
+    auto* coursePage = form.findChild<TCourseTab*>("TabSheet8");
+    coursePage->SetClock(CourseToday);
+    form.findChild<QTabWidget*>("PageControl1")->setCurrentWidget(coursePage);
+    QTest::qWait(500);
+    return Save(form, target) ? 0 : 1;
+  }
+  if (child) {
+    form.findChild<QListWidget*>("ListBox3")->setCurrentRow(0);
+    QTest::qWait(500);
+    return Save(form, target) ? 0 : 1;
+  }
 
   if (progress || results) {
     auto* pages = form.findChild<QTabWidget*>("PageControl1");

@@ -31,27 +31,31 @@ class AccessTest : public TFormFixture {
     QApplication::sendEvent(target, &wheel);
   }
 
-  // Every way the learner has of changing the page, each tried many times in both directions.
+  // Every way the learner has of changing the page, each tried many times in both directions;
+  // the page in front is noted after every single step.
   void TryEveryPath() {
-    for (int turn = 0; turn < 8; ++turn) {
-      Wheel(Tabs(), -120);
-      QTest::keyClick(Pages(), Qt::Key_Tab, Qt::ControlModifier);
-      QTest::keyClick(Pages(), Qt::Key_PageDown, Qt::ControlModifier);
-      QTest::keyClick(Tabs(), Qt::Key_PageDown, Qt::ControlModifier);
-      QTest::keyClick(Tabs(), Qt::Key_Right);
-      QTest::keyClick(Tabs(), Qt::Key_End);
+    auto step = [this](auto&& act) {
+      act();
       QCoreApplication::processEvents();
       Seen << Front();
+    };
+    for (int turn = 0; turn < 8; ++turn) {
+      step([&] { Wheel(Tabs(), -120); });
+      step([&] { QTest::keyClick(Pages(), Qt::Key_Tab, Qt::ControlModifier); });
+      step([&] { QTest::keyClick(Pages(), Qt::Key_PageDown, Qt::ControlModifier); });
+      step([&] { QTest::keyClick(Tabs(), Qt::Key_PageDown, Qt::ControlModifier); });
+      step([&] { QTest::keyClick(Tabs(), Qt::Key_Right); });
+      step([&] { QTest::keyClick(Tabs(), Qt::Key_End); });
     }
     for (int turn = 0; turn < 8; ++turn) {
-      Wheel(Tabs(), 120);
-      QTest::keyClick(Pages(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-      QTest::keyClick(Pages(), Qt::Key_PageUp, Qt::ControlModifier);
-      QTest::keyClick(Tabs(), Qt::Key_PageUp, Qt::ControlModifier);
-      QTest::keyClick(Tabs(), Qt::Key_Left);
-      QTest::keyClick(Tabs(), Qt::Key_Home);
-      QCoreApplication::processEvents();
-      Seen << Front();
+      step([&] { Wheel(Tabs(), 120); });
+      step([&] {
+        QTest::keyClick(Pages(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+      });
+      step([&] { QTest::keyClick(Pages(), Qt::Key_PageUp, Qt::ControlModifier); });
+      step([&] { QTest::keyClick(Tabs(), Qt::Key_PageUp, Qt::ControlModifier); });
+      step([&] { QTest::keyClick(Tabs(), Qt::Key_Left); });
+      step([&] { QTest::keyClick(Tabs(), Qt::Key_Home); });
     }
   }
 
@@ -86,7 +90,7 @@ class AccessTest : public TFormFixture {
   QSet<QString> Seen;
 };
 
-const QStringList kShownTabs = {"設定", "テスト", "成績", "推移"};
+const QStringList kShownTabs = {"設定", "テスト", "成績", "推移", "コース"};
 
 TEST_F(AccessTest, HiddenPagesAreReachedByNoPath) {
   Start();
@@ -112,7 +116,7 @@ TEST_F(AccessTest, AccessiblePressBringsAShownPageToTheFront) {
   Start();
   QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(Tabs());
   ASSERT_NE(bar, nullptr);
-  ASSERT_EQ(bar->childCount(), 4);
+  ASSERT_EQ(bar->childCount(), 5);
   QAccessibleInterface* results = bar->child(2);
   EXPECT_FALSE(results->state().selected);
   results->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
@@ -127,7 +131,8 @@ TEST_F(AccessTest, AHiddenPageShownAgainIsReachableAndCanBeHiddenAgain) {
   auto* pages = Find<TPageControl>("PageControl1");
   QWidget* editor = Find<QWidget>("TabSheet4");
   pages->SetPageHidden(editor, false);
-  EXPECT_EQ(AccessibleTabs(), QStringList({"設定", "テスト", "成績", "推移", "メニューの作成"}));
+  EXPECT_EQ(AccessibleTabs(),
+            QStringList({"設定", "テスト", "成績", "推移", "コース", "メニューの作成"}));
   Tabs()->setFocus();
   TryEveryPath();
   EXPECT_TRUE(Seen.contains("TabSheet4"));

@@ -108,7 +108,7 @@ TEST_F(ProgressTabTest, IsTheFourthVisiblePageAfterTheResults) {
   QStringList visible;
   for (int i = 0; i < Pages()->count(); ++i)
     if (Pages()->isTabVisible(i)) visible << Pages()->tabText(i);
-  EXPECT_EQ(visible, QStringList({"設定", "テスト", "成績", "推移"}));
+  EXPECT_EQ(visible, QStringList({"設定", "テスト", "成績", "推移", "コース"}));
   EXPECT_EQ(Pages()->indexOf(Page()), Pages()->indexOf(Find<QWidget>("TabSheet3")) + 1);
   EXPECT_EQ(Button("Button13")->text(), "CSVで保存");
 }

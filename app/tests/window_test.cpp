@@ -111,13 +111,14 @@ TEST_F(WindowTest, FirstStartWithoutFiles) {
   EXPECT_TRUE(Label("Label3")->isVisible());
   EXPECT_TRUE(Find<QCheckBox>("CheckBox1")->isChecked());
 
-  // Exactly four tabs (the three of the description and "推移"), the test page in front.
+  // Exactly five tabs (the three of the description, "推移" and "コース"), the test page in
+  // front.
   QTabWidget* pages = Pages();
-  ASSERT_EQ(pages->count(), 7);
+  ASSERT_EQ(pages->count(), 8);
   QStringList visible;
   for (int i = 0; i < pages->count(); ++i)
     if (pages->isTabVisible(i)) visible << pages->tabText(i);
-  EXPECT_EQ(visible, QStringList({"設定", "テスト", "成績", "推移"}));
+  EXPECT_EQ(visible, QStringList({"設定", "テスト", "成績", "推移", "コース"}));
   EXPECT_EQ(pages->currentWidget()->objectName(), "TabSheet2");
   EXPECT_EQ(pages->tabText(pages->indexOf(Find<QWidget>("TabSheet4"))), "メニューの作成");
   EXPECT_EQ(pages->tabText(pages->indexOf(Find<QWidget>("TabSheet5"))), "メニュー補助");
