@@ -27,11 +27,16 @@ void TForm1::SaveRecordsInBackground() {
 
 void TForm1::RestoreFromJournal() {
   // Tests finished since the last save of records.dat that landed, by a program that never
-  // reached its exit. Their file stays aside when damaged, so they are added to what was read.
+  // reached its exit. Their file stays aside when damaged, so they are added to what was read;
+  // a file read in part (or not at all) may lack the tests the journal follows.
   FJournal = std::make_shared<THistoryJournal>(JournalFileName());
   const std::int32_t fromFile = FRecords->Count();
+  const THistoryFile read =
+      FRecordsDamaged || FRecordsLeftAlone ? THistoryFile::ReadInPart : THistoryFile::Whole;
   try {
-    FJournal->Restore(*FRecords);
+    const TJournalRestore restored = FJournal->Restore(*FRecords, read);
+    // A journal that was damaged or no journal at all: what it gave and where it now lies.
+    if (!restored.Problem.empty()) Report(QString::fromUtf8(restored.Problem));
   } catch (const std::exception& e) {
     FJournalFailing = true;
     Report(QString::fromUtf8(e.what()));

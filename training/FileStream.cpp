@@ -89,6 +89,16 @@ std::string FileErrorText(const std::string& path, const char* verb, const std::
   return path + " を" + verb + "ません: " + reason;
 }
 
+std::string KeepAside(const std::string& path) {
+  struct stat st {};
+  std::string kept = path + ".damaged";
+  for (int n = 1; ::lstat(kept.c_str(), &st) == 0; ++n)
+    kept = path + ".damaged." + std::to_string(n);
+  if (::rename(path.c_str(), kept.c_str()) != 0)
+    throw EFileError(path + " を " + kept + " として残せませんでした: " + ErrnoText(errno));
+  return kept;
+}
+
 void WithFileContext(const std::string& path, const char* verb, const std::function<void()>& body) {
   const std::string prefix = path + " を";
   auto text = [&](const std::exception& e) {

@@ -81,6 +81,11 @@ std::string ReadWholeFile(const std::string& path, bool strict);
 // program is younger. Returns how many it removed; never throws.
 std::size_t RemoveLeftoverTempFiles(const std::string& path, std::int64_t minAgeSeconds);
 
+// Moves what stands at path (a link as it is, even one that leads nowhere or in a loop) to
+// path.damaged, or the first free of path.damaged.1, path.damaged.2, ..., and returns that name.
+// Throws EFileError naming both when it cannot.
+std::string KeepAside(const std::string& path);
+
 // "<path> を<verb>ません: <reason>": the one shape of every file error message.
 std::string FileErrorText(const std::string& path, const char* verb, const std::string& reason);
 
