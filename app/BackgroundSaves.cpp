@@ -4,8 +4,6 @@
 
 #include <QMetaObject>
 
-#include "FileLook.h"
-#include "KeepAside.h"
 #include "Unit1.h"
 
 namespace {
@@ -43,27 +41,19 @@ void TForm1::RetryRecordsSave() {
   SaveRecordsInBackground();
 }
 
-void TForm1::RestoreFromJournal(TRecordManager& history) {
+void TForm1::RestoreFromJournal(TRecordManager& history, THistoryFile read) {
   // Tests finished since the last save of records.dat that landed, by a program that never
-  // reached its exit. Their file stays aside when damaged, so they are added to what was read.
+  // reached its exit. Their file stays aside when damaged, so they are added to what was read;
+  // a file read in part (or not at all) may lack the tests the journal follows.
   FJournal = std::make_shared<THistoryJournal>(JournalFileName());
   const std::int32_t fromFile = history.Count();
   try {
-    FJournal->Restore(history);
+    const TJournalRestore restored = FJournal->Restore(history, read);
+    // A journal that was damaged or no journal at all: what it gave and where it now lies.
+    if (!restored.Problem.empty()) Report(QString::fromUtf8(restored.Problem));
   } catch (const std::exception& e) {
-    QString text = QString::fromUtf8(e.what());
-    // A journal that cannot be read is never removed with the others at exit: its tests may be
-    // in no other file. It moves aside and a new one begins.
-    if (LookAtFile(JournalFileName()).State == TFileState::NoPermission) {
-      try {
-        const std::string kept = MoveAside(JournalFileName());
-        text += QString::fromUtf8("\nこのファイルは " + kept + " として残しました。");
-      } catch (const std::exception& kept) {
-        FJournalFailing = true;
-        text += QLatin1Char('\n') + QString::fromUtf8(kept.what());
-      }
-    }
-    Report(text);
+    FJournalFailing = true;
+    Report(QString::fromUtf8(e.what()));
   }
   if (history.Count() > fromFile && &history == FRecords.get()) {
     FRecordsFileBehind = true;

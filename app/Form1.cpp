@@ -170,7 +170,12 @@ void TForm1::FormCreate() {
     Guard([&] { TabSheet7->HistoryChanged(*FRecords); });
   };
   LoadRecords();
-  if (!FJournal) RestoreFromJournal(*FRecords);
+  if (!FJournal) {
+    // A history read in part, or a pending file that continues a records.dat that could not be
+    // read, may lack the tests the journal follows.
+    RestoreFromJournal(*FRecords, FRecordsDamaged || FRecordsLeftAlone ? THistoryFile::ReadInPart
+                                                                        : THistoryFile::Whole);
+  }
 
   FTrainer = std::make_unique<TTrainer>();
   Guard([&] { UpdateScores(); });
@@ -340,7 +345,7 @@ void TForm1::MergePendingRecords() {
     return;
   }
   // The journal of the sessions that wrote the pending file belongs to its history.
-  RestoreFromJournal(*loaded.Records);
+  RestoreFromJournal(*loaded.Records, THistoryFile::Whole);
   if (!HoldsRun(*FRecords, *loaded.Records)) {
     for (std::int32_t i = 0; i < loaded.Records->Count(); ++i)
       FRecords->Append(loaded.Records->Items(i), loaded.Records->TimeOf(i));

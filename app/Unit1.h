@@ -121,8 +121,9 @@ class TForm1 : public QMainWindow {
   void SaveRecordsInBackground();
   void BackgroundSaveFailed(const std::string& text);
   void RetryRecordsSave();  // while the history's file does not hold the history
-  // history: the history the journal belongs to, records.dat's or the pending file's.
-  void RestoreFromJournal(TRecordManager& history);
+  // history: the history the journal belongs to, records.dat's or the pending file's; read:
+  // whether that history was read whole from its file.
+  void RestoreFromJournal(TRecordManager& history, THistoryFile read);
   void KeepInJournal();  // the history's newest entry
 
   // Status line and page lock (Form1.cpp).

@@ -16,7 +16,8 @@
 // Throws EFileError with the text shown when the file cannot be kept.
 std::string KeepAside(const std::string& path);
 
-// Moves what stands at path to the first free name of path.damaged, path.damaged.1, ... and
-// returns that name (empty when nothing stands at path): for a file that may be read by nobody,
-// whose bytes only a move keeps. Throws EFileError with the text shown.
+// Moves what stands at path (a link as it is, even one that leads nowhere or in a loop) to the
+// first free name of path.damaged, path.damaged.1, ... and returns that name (empty when nothing
+// stands at path): for a file that is not to be used again, or that may be read by nobody, whose
+// bytes only a move keeps. Throws EFileError with the text shown.
 std::string MoveAside(const std::string& path);

@@ -14,6 +14,7 @@
 #include "Cp932.h"
 #include "HistoryJournal.h"
 #include "IniFile.h"
+#include "JournalFuzz.h"
 #include "MenuManager.h"
 #include "Random.h"
 #include "RecordManager.h"
@@ -113,19 +114,65 @@ int main(int argc, char** argv) {
     records.SaveToFile(scratch.string());
     WriteAll(root / "records" / "three", Inflate(ReadAll(scratch)));
 
-    // The journal, read after a history of two: one test it lacks, and one it has then two more.
-    auto journal = [&](const char* name, std::initializer_list<std::int32_t> places) {
+    // The journal, read after the fuzz target's history of two tests (JournalFuzz.h): files as
+    // the journal writes them (first byte 0), and the same entries for the target to frame
+    // (first byte 5: a header of today's form after both tests).
+    const TRecordManager two = JournalFuzzHistory();
+    // A journal started on the first `base` tests of `before`, then per place the test of
+    // `before` there, or the next test of records past its end.
+    auto journalOf = [&](const TRecordManager& before, std::int32_t base,
+                         std::initializer_list<std::int32_t> places) {
       fs::remove(scratch);
+      TRecordManager start;
+      for (std::int32_t i = 0; i < base; ++i) start.Append(before.Items(i), before.TimeOf(i));
       THistoryJournal kept(scratch.string());
+      kept.Restore(start, THistoryFile::Whole);
       std::int32_t from = 0;
       for (std::int32_t place : places) {
-        kept.Append(place, records.TimeOf(from), records.Items(from));
-        ++from;
+        if (place < before.Count()) {
+          kept.Append(place, before.TimeOf(place), before.Items(place));
+        } else {
+          kept.Append(place, records.TimeOf(from % records.Count()),
+                      records.Items(from % records.Count()));
+          ++from;
+        }
       }
-      WriteAll(root / "journal" / name, ReadAll(scratch));
+      return ReadAll(scratch);
     };
-    journal("one", {2});
-    journal("three", {1, 2, 3});
+    auto raw = [&](const char* name, const std::string& file) {
+      WriteAll(root / "journal" / name, std::string(1, '\0') + file);
+    };
+    // The entries of a journal of today's form as the target frames them.
+    auto framed = [&](const char* name, const std::string& file) {
+      std::string input(1, '\5');
+      for (std::size_t at = 20; at + 8 <= file.size();) {
+        const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(file[i]); };
+        const std::size_t n = byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 |
+                              static_cast<std::size_t>(byte(at + 3)) << 24;
+        input += static_cast<char>(n & 0xff);
+        input += static_cast<char>(n >> 8);
+        input += file.substr(at + 4, n);
+        at += n + 8;
+      }
+      WriteAll(root / "journal" / name, input);
+    };
+    const std::string one = journalOf(two, 2, {2});
+    const std::string saved = journalOf(two, 1, {1, 2, 3});  // the file holds its first entry
+    std::initializer_list<std::int32_t> many = {2,  3,  4,  5,  6,  7,  8,  9,
+                                                10, 11, 12, 13, 14, 15, 16, 17};
+    const std::string large = journalOf(two, 2, many);  // well over 4 KB
+    raw("one", one);
+    raw("saved", saved);
+    raw("old", "TonfaloJ" + saved.substr(20));
+    raw("large", large);
+    std::string damaged = large;
+    damaged[20 + 30] ^= 0x40;                       // inside the first entry
+    damaged.insert(damaged.size() / 2, 512, '\0');  // a block of zeros further on
+    damaged.resize(damaged.size() - 7);             // and a last entry cut short
+    raw("large-damaged", damaged);
+    raw("foreign", journalOf(records, 2, {2, 3}));  // follows another history
+    framed("framed", saved);
+    framed("framed-large", large);
   }
 
   // config.ini: as the program writes it, and hand-edited shapes, each led by the key to write.

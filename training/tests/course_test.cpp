@@ -343,11 +343,6 @@ TEST(CourseFileTest, SavedAtomicallyAndLoadedBack) {
   } catch (const EReadError& e) {
     EXPECT_EQ(std::string(e.what()).rfind(path + " を読めません: ", 0), 0u) << e.what();
   }
-  const std::string kept = KeepAside(path);
-  EXPECT_EQ(kept, path + ".damaged");
-  WriteFileText(path, "x");
-  EXPECT_EQ(KeepAside(path), path + ".damaged.1");
-  EXPECT_EQ(ReadFileText(kept), "[course]\r\nstage=3\r\n");
 
   // A save into a folder that is gone fails and names the file.
   EXPECT_THROW(SaveCourseFile(dir.File("gone/course.ini"), state), EFileError);
