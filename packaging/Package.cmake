@@ -6,13 +6,18 @@ set(CPACK_PACKAGE_NAME tonfalo)
 set(CPACK_PACKAGE_VENDOR "The Tonfalo developers")
 set(CPACK_PACKAGE_CONTACT "The Tonfalo developers <tonfalo@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "absolute pitch trainer by chord identification")
+# The lines as the control file shows them, each within 80 columns there.
 set(CPACK_PACKAGE_DESCRIPTION
-  "Tonfalo plays chords through a built-in synthesizer or a MIDI output, and the learner clicks
-the name of each chord heard. Every finished test is kept in a history, and a results page
-shows a confusion matrix with accuracy figures. The program is in Japanese.")
+  "Tonfalo plays chords through a built-in synthesizer or a MIDI output, and
+the learner clicks the name of each chord heard. Every finished test is kept
+in a history, and a results page shows a confusion matrix with accuracy
+figures. The program is in Japanese.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# Everything but the licence's own copy (the component licence_text): the copyright file points
+# to the system's.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};Tonfalo;Unspecified;/")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)

@@ -3,8 +3,7 @@
 # its path. Install it with: apt install ./build-package/tonfalo_<version>_<arch>.deb
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# dpkg-shlibdeps (dpkg-dev) and file find the libraries the program links.
-bash "$root/scripts/setup.sh" run test
+bash "$root/scripts/setup.sh" run package
 build="$root/build-package"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONFALO_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tonfalo

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build folder, unpacks it into a scratch root and starts the
-# unpacked program there: its dependencies name the libraries it links and the packages it needs
-# at run time, and a start and close keeps the learner's files in the right folder.
+# Builds the Debian package from the build folder, reads it as a packager does and starts the
+# unpacked program in a scratch root: lintian finds no error or warning and the program is
+# hardened, its dependencies name the libraries it links and the packages it needs at run time,
+# and a start and close keeps the learner's files in the right folder.
 # deb_package_test.sh BUILD_FOLDER APP_ID
 set -euo pipefail
 build="$1"
@@ -33,10 +34,34 @@ contents="$(dpkg-deb -c "$deb")"
 grep -q "\./usr/share/applications/$id.desktop$" <<<"$contents" ||
   fail "the package lacks the desktop entry"
 
+for file in usr/share/doc/tonfalo/copyright usr/share/doc/tonfalo/changelog.gz \
+            usr/share/man/man1/tonfalo.1.gz; do
+  grep -q "\./$file$" <<<"$contents" || fail "the package lacks $file"
+done
+
+# Errors and warnings fail, and so does a missing hardening feature, which lintian counts as
+# information; the other information and pedantic tags are shown.
+command -v lintian >/dev/null || { echo "FAIL: lintian is not installed" >&2; exit 1; }
+tags="$(lintian --fail-on none --display-info --pedantic --tag-display-limit 0 "$deb")" ||
+  fail "lintian could not read the package: status $?"
+[[ -z "$tags" ]] || echo "$tags"
+if grep -E '^[EW]: |hardening-' <<<"$tags" >/dev/null; then fail "lintian reports the above"; fi
+
 root="$scratch/root"
 dpkg -x "$deb" "$root"
 program="$root/usr/bin/tonfalo"
 [[ -x "$program" ]] || { echo "FAIL: no usr/bin/tonfalo in the package" >&2; exit 1; }
+
+# The one hardening feature lintian does not look at.
+grep -q ' __stack_chk_fail@' <<<"$(readelf --dyn-syms -W "$program")" || fail "no stack protector"
+# The packaged desktop entry starts the program from PATH.
+entry="$root/usr/share/applications/$id.desktop"
+[[ "$(sed -n 's/^Exec=//p' "$entry")" == tonfalo ]] || fail "the package's Exec is not tonfalo"
+# The changelog's latest entry is this version.
+gzip -dc "$root/usr/share/doc/tonfalo/changelog.gz" >"$scratch/changelog"
+changelog_version="$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)"
+[[ "$changelog_version" == "$(dpkg-deb -f "$deb" Version)" ]] ||
+  fail "the changelog's latest version $changelog_version is not the package's"
 
 home="$scratch/home"
 runtime="$scratch/runtime"

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the build folder into a temporary prefix and checks what lands there: exactly the
 # expected files, a desktop entry and metainfo that their validators accept and that point at
-# the installed program and icons, and icons of the sizes their folders promise.
+# the installed program and icons, and icons of the sizes their folders promise. Then removes
+# what install_manifest.txt lists, as the README tells, and nothing is left. The prefix holds
+# a space, as a home folder may.
 # install_tree_test.sh BUILD_FOLDER APP_ID
 set -euo pipefail
 build="$1"
 id="$2"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-prefix="$scratch/prefix"
+prefix="$scratch/my prefix"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
@@ -17,9 +19,12 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 expected="bin/tonfalo
 share/applications/$id.desktop
 share/doc/tonfalo/LICENSE
+share/doc/tonfalo/changelog.gz
+share/doc/tonfalo/copyright
 share/icons/hicolor/256x256/apps/$id.png
 share/icons/hicolor/48x48/apps/$id.png
 share/icons/hicolor/scalable/apps/$id.svg
+share/man/man1/tonfalo.1.gz
 share/metainfo/$id.metainfo.xml"
 actual="$(cd "$prefix" && find . -type f -printf '%P\n' | LC_ALL=C sort)"
 if [[ "$actual" != "$(LC_ALL=C sort <<<"$expected")" ]]; then
@@ -33,9 +38,14 @@ metainfo="$prefix/share/metainfo/$id.metainfo.xml"
 desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $id.desktop"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects $id.metainfo.xml"
 
-# The desktop entry starts the installed program, shows the installed icon, and is in Japanese.
+# The desktop entry starts the installed program by its path, also where PATH does not lead to
+# it; it shows the installed icon, and is in Japanese.
 entry() { sed -n "s/^$1=//p" "$desktop"; }
-[[ -x "$prefix/bin/$(entry Exec)" ]] || fail "Exec=$(entry Exec) is not in bin/"
+[[ "$(entry Exec)" == "\"$prefix/bin/tonfalo\"" ]] || fail "Exec=$(entry Exec) is not the program"
+[[ "$(entry TryExec)" == "$prefix/bin/tonfalo" ]] || fail "TryExec=$(entry TryExec) is not the program"
+version="$(timeout 60 "$(entry TryExec)" --version)" ||
+  fail "the entry's program ended with status $? on --version"
+[[ "$version" == "Tonfalo "* ]] || fail "the entry's program printed: $version"
 [[ "$(entry Icon)" == "$id" ]] || fail "Icon=$(entry Icon) is not $id"
 [[ "$(entry 'Name\[ja\]')" == Tonfalo ]] || fail "no Japanese name"
 [[ -n "$(entry 'Comment\[ja\]')" ]] || fail "no Japanese comment"
@@ -53,6 +63,11 @@ for size in 48 256; do
 done
 grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/$id.svg" || fail "the SVG icon is no SVG"
 cmp -s "$prefix/share/doc/tonfalo/LICENSE" "$(dirname "$0")/../../LICENSE" || fail "LICENSE differs"
+
+# Uninstalling as the README says removes every installed file.
+xargs -d '\n' rm -f <"$build/install_manifest.txt"
+left="$(cd "$prefix" && find . -type f -printf '%P\n')"
+[[ -z "$left" ]] || fail "removing install_manifest.txt's files left: $left"
 
 if ((failures > 0)); then exit 1; fi
 echo "installed tree OK: $(wc -l <<<"$actual") files"
