@@ -137,7 +137,8 @@ class TTimeOfDayWriter {
   bool FFast = false;
 };
 
-// The history line's time text: the short date, then the time of day unless it is 00:00:00.
+// The history line's time text: the short date, then the time of day unless it is 00:00:00;
+// "日時不明" for a time that is not known.
 class THistoryTimeText {
  public:
   explicit THistoryTimeText(const QLocale& locale)
@@ -146,6 +147,7 @@ class THistoryTimeText {
         FTime(locale, TimeOfDayFormat(locale)) {}
 
   QString operator()(TDateTime value) {
+    if (!IsKnownTime(value)) return QString::fromUtf8(kUnknownTimeText);
     const TDateTimeParts p = DecodeDateTime(value);
     const QDate date(p.Year, p.Month, p.Day);
     // Many entries share a day; the date text is formatted once per day.

@@ -14,11 +14,11 @@
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QTabWidget>
@@ -37,9 +37,7 @@ constexpr qsizetype kMostDayPoints = 60;
 const QString kPerTestFilter = QStringLiteral("テストごと (*.csv)");
 const QString kPerQuestionFilter = QStringLiteral("問題ごと (*.csv)");
 
-QString FromCp932(const std::string& text) {
-  return QString::fromStdString(Utf8FromCp932(text));
-}
+QString FromCp932(const std::string& text) { return QString::fromStdString(Utf8FromCp932(text)); }
 
 QDate DateOfDay(std::int32_t day) { return QDate(1899, 12, 30).addDays(day); }
 
@@ -125,8 +123,8 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
   CheckBox2 = new QCheckBox(QStringLiteral("選んだメニューだけ"), this);
   CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
 
-  ChartView1 = MakeChartView(this, "ChartView1", QStringLiteral("テストごとの正答率"),
-                             FTimeAxis1, FPercentAxis1);
+  ChartView1 = MakeChartView(this, "ChartView1", QStringLiteral("テストごとの正答率"), FTimeAxis1,
+                             FPercentAxis1);
   FPoints = new QScatterSeries;
   FPoints->setName(QStringLiteral("テスト"));
   FPoints->setMarkerSize(7);
@@ -156,9 +154,8 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
   StringGrid2 = new QTableWidget(0, 4, this);
   StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
   StringGrid2->setAccessibleName(QStringLiteral("日ごとの成績"));
-  StringGrid2->setHorizontalHeaderLabels(
-      {QStringLiteral("日付"), QStringLiteral("テスト数"), QStringLiteral("問題数"),
-       QStringLiteral("正答率")});
+  StringGrid2->setHorizontalHeaderLabels({QStringLiteral("日付"), QStringLiteral("テスト数"),
+                                          QStringLiteral("問題数"), QStringLiteral("正答率")});
   StringGrid2->verticalHeader()->hide();
   StringGrid2->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   StringGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -270,8 +267,8 @@ qint64 TProgressTab::MsOf(TDateTime time) {
   auto found = std::lower_bound(FMidnights.begin(), FMidnights.end(), day,
                                 [](const auto& entry, std::int32_t d) { return entry.first < d; });
   if (found == FMidnights.end() || found->first != day)
-    found = FMidnights.insert(
-        found, {day, QDateTime(DateOfDay(day), QTime(0, 0)).toMSecsSinceEpoch()});
+    found =
+        FMidnights.insert(found, {day, QDateTime(DateOfDay(day), QTime(0, 0)).toMSecsSinceEpoch()});
   return found->second + std::llround((time - day) * kDayMs);
 }
 
@@ -287,8 +284,9 @@ void TProgressTab::ShowPoints() {
   // The axis goes first: setting it lays out the points the series hold, which on the page's
   // first showing are none.
   if (!points.isEmpty()) {
-    const auto [first, last] = std::minmax_element(
-        points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    const auto [first, last] =
+        std::minmax_element(points.begin(), points.end(),
+                            [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     SetTimeRange(FTimeAxis1, static_cast<qint64>(first->x()), static_cast<qint64>(last->x()));
   }
   FPoints->replace(points);
@@ -350,13 +348,17 @@ void TProgressTab::ShowAnswers() {
 }
 
 void TProgressTab::ShowDays() {
-  // The newest day on top.
-  const auto rows = static_cast<int>(FProgress.Days.size());
+  // The newest day on top; the tests whose time is not known below the oldest.
+  const auto days = static_cast<int>(FProgress.Days.size());
+  const TProgressDay& undated = FProgress.Undated;
+  const int rows = days + (undated.Tests > 0 ? 1 : 0);
   StringGrid2->setRowCount(rows);
   for (int r = 0; r < rows; ++r) {
-    const TProgressDay& day = FProgress.Days[static_cast<std::size_t>(rows - 1 - r)];
-    const QString cells[] = {ShortDate(day.Day), QString::number(day.Tests),
-                             QString::number(day.Asked), PercentText(day.Correct, day.Asked)};
+    const TProgressDay& day =
+        r < days ? FProgress.Days[static_cast<std::size_t>(days - 1 - r)] : undated;
+    const QString cells[] = {r < days ? ShortDate(day.Day) : QString::fromUtf8(kUnknownTimeText),
+                             QString::number(day.Tests), QString::number(day.Asked),
+                             PercentText(day.Correct, day.Asked)};
     for (int c = 0; c < 4; ++c) {
       auto* item = new QTableWidgetItem(cells[c]);
       item->setTextAlignment(c == 0 ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter));
@@ -370,8 +372,8 @@ QString TProgressTab::PointText(int index) const {
   const TProgressPoint& p = FProgress.Points[static_cast<std::size_t>(index)];
   const TDateTimeParts parts = DecodeDateTime(p.Time);
   const QLocale locale = QLocale::system();
-  return locale.toString(QDate(parts.Year, parts.Month, parts.Day), QLocale::ShortFormat) +
-         u' ' + locale.toString(QTime(parts.Hour, parts.Minute, parts.Second), QLocale::ShortFormat) +
+  return locale.toString(QDate(parts.Year, parts.Month, parts.Day), QLocale::ShortFormat) + u' ' +
+         locale.toString(QTime(parts.Hour, parts.Minute, parts.Second), QLocale::ShortFormat) +
          u'\n' + QStringLiteral("%1 / %2 正解").arg(p.Correct).arg(p.Asked);
 }
 
@@ -415,9 +417,9 @@ void TProgressTab::Button13Click() {
     for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = static_cast<std::int32_t>(i);
   }
   QString filter;
-  const QString path = AskSaveFileName(this, QStringLiteral("CSVで保存"),
-                                       {kPerTestFilter, kPerQuestionFilter}, QStringLiteral("csv"),
-                                       &filter);
+  const QString path =
+      AskSaveFileName(this, QStringLiteral("CSVで保存"), {kPerTestFilter, kPerQuestionFilter},
+                      QStringLiteral("csv"), &filter);
   if (path.isEmpty()) return;
   const THistoryCsvLayout layout =
       filter == kPerQuestionFilter ? THistoryCsvLayout::PerQuestion : THistoryCsvLayout::PerTest;

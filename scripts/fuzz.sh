@@ -3,6 +3,8 @@
 #   fuzz.sh [SECONDS_EACH] [TARGET...]     (default 30 s each, every target)
 # New inputs gather in build-fuzz/corpus/TARGET (the committed seeds in training/fuzz/corpus
 # stay as they are); a finding is written to build-fuzz/findings/ and makes the script fail.
+# Inputs may grow to 128 KiB, so seeds of long titles, many chords or a long history are read
+# whole and mutated as they are.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-30}"
@@ -26,7 +28,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   echo "-- $target"
   "$root/build-fuzz/training/fuzz/$target" "$corpus" "$root/training/fuzz/corpus/$name" \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -max_total_time="$seconds" -max_len=131072 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$root/build-fuzz/findings/$name-" 2>&1 | grep -E '^(#[0-9]+[[:space:]]+DONE|stat::|==|SUMMARY|INFO: Seed|.*ERROR)' || true
   if ls "$root/build-fuzz/findings/$name-"* >/dev/null 2>&1; then
     echo "$target found inputs that fail: $root/build-fuzz/findings/$name-*" >&2

@@ -68,12 +68,25 @@ void ThrowCountBeyondData(const char* what, std::int64_t n) {
                    ") が残りのデータより大きく、データが壊れています");
 }
 
+void TStream::ExpectBytes(std::uint64_t n, const char* what, std::int64_t count) {
+  if (n > kShortRun && n > MostLeft()) ThrowCountBeyondData(what, count);
+}
+
 std::string TStream::ReadBytes() { return ReadBytes("文字列の長さ"); }
 
 std::string TStream::ReadBytes(const char* what) {
+  return ReadBytes(what, static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()));
+}
+
+std::string TStream::ReadBytes(const char* what, std::size_t most) {
   // Pieces of this size at most are asked for beyond the bytes already read.
   constexpr std::size_t kPiece = 64 * 1024;
   const auto n = static_cast<std::size_t>(ReadCount(what));
+  if (n > most) {
+    throw EReadError(std::string(what) + " (" + std::to_string(n) + ") が " + std::to_string(most) +
+                     " バイトを超えていて、データが壊れています");
+  }
+  ExpectBytes(n, what, static_cast<std::int64_t>(n));
   std::string s;
   // Short strings live inside the string object; only a longer one allocates.
   const std::size_t inlineCapacity = s.capacity();

@@ -26,6 +26,14 @@ class TStream {
   // untrusted input throws EReadError once these outgrow what its payload can justify; other
   // streams take any amount.
   virtual void Claim(std::uint64_t n) { (void)n; }
+  // The most bytes reads can still give, as far as the stream can tell without reading them;
+  // UINT64_MAX when it cannot tell. A bound, not a promise: the data may end sooner.
+  virtual std::uint64_t MostLeft() { return UINT64_MAX; }
+  // Before a run of n bytes that a count or length field announced is allocated or read: throws
+  // EReadError naming the field (ThrowCountBeyondData) when the stream cannot give that many. A
+  // run of up to kShortRun bytes is simply read; the data ending shows as soon.
+  static constexpr std::uint64_t kShortRun = 64 * 1024;
+  void ExpectBytes(std::uint64_t n, const char* what, std::int64_t count);
 
   std::int32_t ReadInt32();
   void WriteInt32(std::int32_t v);
@@ -39,6 +47,9 @@ class TStream {
   std::string ReadBytes();
   // The same, naming the length field `what` when it cannot be right.
   std::string ReadBytes(const char* what);
+  // The same for a string of at most `most` bytes: a longer one is damage (EReadError), refused
+  // before any of it is read.
+  std::string ReadBytes(const char* what, std::size_t most);
   void WriteBytes(const std::string& s);
 };
 
@@ -79,6 +90,7 @@ class TMemoryStream : public TStream {
   void ReadBuffer(void* buf, std::size_t n) override;
   void WriteBuffer(const void* buf, std::size_t n) override;
   bool CanRead(std::uint64_t n) override;  // never reads ahead: the bytes are all here
+  std::uint64_t MostLeft() override { return Data_.size() - Position_; }
   void Rewind() { Position_ = 0; }
   const std::vector<std::uint8_t>& Data() const { return Data_; }
 

@@ -96,6 +96,7 @@ TZlibReader::TInflated TZlibReader::InflateSome(std::uint8_t* out, std::size_t s
   if (z.avail_in == 0) {
     const std::size_t got = FSource.ReadSome(FIn.data(), FIn.size());
     if (got == 0) throw EEndOfData("圧縮データが途中で終わっています");
+    FInputTaken += got;
     z.next_in = FIn.data();
     z.avail_in = static_cast<uInt>(got);
   }
@@ -168,6 +169,7 @@ void TZlibReader::TakeAhead(std::uint64_t n) {
       }
       chunk = std::move(ahead.Ready.front());
       ahead.Ready.pop_front();
+      ahead.ReadyBytes -= chunk.size();
     }
     ahead.Changed.notify_all();  // room for another chunk
     if (FEnd == 0) {
@@ -223,8 +225,11 @@ void TZlibReader::InflateAhead() noexcept {
       }
     }
     chunk.resize(filled);
+    const std::uint64_t used = FInputTaken - FZ->avail_in;
     {
       std::lock_guard lock(ahead.Lock);
+      ahead.ReadyBytes += filled;
+      ahead.InputUsed = used;
       if (filled > 0) ahead.Ready.push_back(std::move(chunk));
       if (ended || failure) {
         ahead.Finished = true;
@@ -276,6 +281,32 @@ void TZlibReader::Claim(std::uint64_t n) {
     throw EReadError(
         "データが壊れています (読み込んだデータの量に比べて、必要なメモリーが多すぎます)");
   }
+}
+
+std::uint64_t TZlibReader::MostLeft() {
+  // Input inflate has taken may still be held in its bit buffer (8 bytes) and a match it is
+  // copying out (258 bytes): room for both.
+  constexpr std::uint64_t kHeld = 16 * kMostInflatedPerByte + 1024;
+  std::uint64_t buffered = FEnd - FBegin;
+  std::uint64_t used = 0;
+  bool more = false;
+  if (FAhead) {
+    std::lock_guard lock(FAhead->Lock);
+    buffered += FAhead->ReadyBytes;
+    used = FAhead->InputUsed;
+    more = !FAhead->Finished;
+  } else {
+    used = FInputTaken - FZ->avail_in;
+    more = !FEnded && !FFailure;
+  }
+  const std::uint64_t byLimit = FMaxPayload - FConsumed;
+  if (!more) return std::min(buffered, byLimit);
+  const std::optional<std::uint64_t> total = FSource.TotalBytes();
+  // A source that cannot tell, or has grown since it told, is bounded by the payload limit only.
+  if (!total || *total < used) return byLimit;
+  const std::uint64_t input = *total - used;
+  if (input > (byLimit - std::min(byLimit, buffered)) / kMostInflatedPerByte) return byLimit;
+  return std::min(byLimit, buffered + input * kMostInflatedPerByte + kHeld);
 }
 
 // ---- writing ----

@@ -35,6 +35,11 @@ using TZStreamPtr = std::unique_ptr<z_stream_s, TZStreamDeleter>;
 // when a read reaches past that size, and the allocations claimed for what is read (Claim) may
 // come to at most kBytesPerPayloadByte per payload byte read, plus kClaimSlack.
 //
+// It also tells how much payload can still come (MostLeft) without inflating it: what is
+// inflated and not yet read, and what the compressed bytes left in the source can give at
+// deflate's largest ratio (kMostInflatedPerByte), never more than the payload limit leaves. A
+// small file that announces a long run is refused at once (TStream::ExpectBytes).
+//
 // With TInflate::Ahead a thread of the reader's own inflates a few chunks ahead of the reads, so
 // a long load inflates on one core while it builds what it reads on another. What a read gives
 // or throws is the same either way.
@@ -44,6 +49,8 @@ class TZlibReader : public TStream {
   static constexpr std::uint64_t kBytesPerPayloadByte = 4;
   // 32 MiB, less what the reader itself holds and a margin for the load's small allocations.
   static constexpr std::uint64_t kClaimSlack = std::uint64_t{28} << 20;
+  // Deflate codes at best 258 bytes (a longest match) in 2 bits.
+  static constexpr std::uint64_t kMostInflatedPerByte = 1032;
 
   enum class TInflate { OnRead, Ahead };
 
@@ -59,6 +66,7 @@ class TZlibReader : public TStream {
   // reader would ever hand out.
   bool CanRead(std::uint64_t n) override;
   void Claim(std::uint64_t n) override;
+  std::uint64_t MostLeft() override;
 
   // Inflates on to the end of the zlib stream and checks it: throws when payload follows what
   // was read, or when the rest of the stream, its checksum included, is damaged or cut off.
@@ -93,8 +101,10 @@ class TZlibReader : public TStream {
     std::vector<std::vector<std::uint8_t>> Spare;  // handed back for the next chunks
     bool Finished = false;  // the thread has stopped: at the end, or at Failure
     std::exception_ptr Failure;
-    bool NothingFollows = false;  // the source ends right after the zlib stream (EndsHere)
-    bool Stop = false;            // the reader is going away
+    bool NothingFollows = false;   // the source ends right after the zlib stream (EndsHere)
+    std::uint64_t ReadyBytes = 0;  // the bytes in Ready
+    std::uint64_t InputUsed = 0;   // the compressed bytes the chunks in Ready were made from
+    bool Stop = false;             // the reader is going away
     std::thread Worker;
   };
 
@@ -109,6 +119,7 @@ class TZlibReader : public TStream {
   std::exception_ptr FFailure;
   std::uint64_t FMaxPayload;
   std::uint64_t FInflated = 0;
+  std::uint64_t FInputTaken = 0;  // compressed bytes taken from the source
   std::uint64_t FConsumed = 0;
   std::uint64_t FClaimed = 0;
   std::unique_ptr<TAhead> FAhead;  // with TInflate::Ahead

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -46,12 +48,14 @@ TDateTime EncodeDateTime(const TDateTimeParts& p) {
   return day >= 0 ? static_cast<double>(day) + fraction : static_cast<double>(day) - fraction;
 }
 
-TDateTimeParts DecodeDateTime(TDateTime value) {
-  TDateTimeParts parts;
-  // A time read from a damaged file may be anything; outside years 1..9999 it shows the epoch.
+namespace {
+
+// The day and the millisecond of the day of a time, when it is known.
+std::optional<std::pair<std::int64_t, std::int64_t>> DayAndMs(TDateTime value) {
+  // Far outside years 1..9999 nothing is converted: the conversions below would overflow.
   if (!std::isfinite(value) || value < static_cast<double>(kFirstDay) - 1 ||
       value > static_cast<double>(kLastDay) + 1) {
-    return parts;
+    return std::nullopt;
   }
   std::int64_t day;
   std::int64_t ms;
@@ -70,7 +74,19 @@ TDateTimeParts DecodeDateTime(TDateTime value) {
       ++day;
     }
   }
-  if (day < kFirstDay || day > kLastDay) return parts;
+  if (day < kFirstDay || day > kLastDay) return std::nullopt;
+  return std::make_pair(day, ms);
+}
+
+}  // namespace
+
+bool IsKnownTime(TDateTime value) { return DayAndMs(value).has_value(); }
+
+TDateTimeParts DecodeDateTime(TDateTime value) {
+  TDateTimeParts parts;
+  const auto known = DayAndMs(value);
+  if (!known) return parts;
+  const auto [day, ms] = *known;
   CivilFromDays(day + kEpochDays, parts.Year, parts.Month, parts.Day);
   parts.Hour = static_cast<std::int32_t>(ms / 3'600'000);
   parts.Minute = static_cast<std::int32_t>(ms / 60'000 % 60);

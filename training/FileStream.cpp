@@ -185,7 +185,11 @@ std::string ReadWholeFile(const std::string& path, bool strict) {
     throw EFileError(FileErrorText(path, "読め", std::strerror(errno)));
   }
   std::string text;
-  char buffer[4096];
+  // Room for the whole file at once, so a large one is not copied as it grows.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    text.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got > 0) {

@@ -16,6 +16,8 @@ class TByteSource {
   virtual ~TByteSource() = default;
   // Reads up to n bytes; returns 0 only at the end. Throws EReadError when reading fails.
   virtual std::size_t ReadSome(void* buf, std::size_t n) = 0;
+  // How many bytes the source holds from its start, when it can tell.
+  virtual std::optional<std::uint64_t> TotalBytes() const { return std::nullopt; }
 };
 
 // A file opened read-only, read from its start to its end.
@@ -31,6 +33,7 @@ class TFileReadStream : public TStream, public TByteSource {
   void WriteBuffer(const void* buf, std::size_t n) override;  // always throws EWriteError
   bool CanRead(std::uint64_t n) override;
   std::size_t ReadSome(void* buf, std::size_t n) override;
+  std::optional<std::uint64_t> TotalBytes() const override { return FSize; }
   std::uint64_t Size() const { return FSize; }  // as the file was opened
 
  private:

@@ -36,6 +36,7 @@ std::string TitleOf(const TTestRecord& record) {
 }  // namespace
 
 std::string IsoDateTime(TDateTime time) {
+  if (!IsKnownTime(time)) return kUnknownTimeText;
   const TDateTimeParts p = DecodeDateTime(time);
   char text[40];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", p.Year, p.Month, p.Day, p.Hour,

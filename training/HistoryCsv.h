@@ -25,7 +25,8 @@ enum class THistoryCsvLayout {
 std::string HistoryCsv(const TRecordManager& records, std::span<const std::int32_t> entries,
                        THistoryCsvLayout layout);
 
-// "2010-01-02T12:00:00": ISO 8601 local date and time to the second.
+// "2010-01-02T12:00:00": ISO 8601 local date and time to the second; kUnknownTimeText for a
+// time that is not known (IsKnownTime).
 std::string IsoDateTime(TDateTime time);
 
 // One field as RFC 4180 writes it.

@@ -22,6 +22,7 @@ class TCopyingReader : public TStream {
   }
   bool CanRead(std::uint64_t n) override { return FOrigin.CanRead(n); }
   void Claim(std::uint64_t n) override { FOrigin.Claim(n); }
+  std::uint64_t MostLeft() override { return FOrigin.MostLeft(); }
 
   std::string Take() { return std::move(FBytes); }
 
@@ -49,10 +50,12 @@ std::string ReadMenuBytes(TStream& stream) {
   constexpr std::size_t kBlock = 256;
   TCopyingReader reader(stream);
   reader.ReadInt32();
-  reader.ReadBytes("メニューの題名の長さ");
+  reader.ReadBytes("メニューの題名の長さ", TTrainingMenu::kMaxTextBytes);
   const std::int32_t chordCount = reader.ReadCount("メニューの和音の数");
   ReadItems(chordCount, "メニューの和音の数", [&] {
     const std::int32_t noteCount = reader.ReadCount("和音の音の数");
+    reader.ExpectBytes(std::uint64_t{4} * static_cast<std::uint64_t>(noteCount), "和音の音の数",
+                       noteCount);
     std::uint8_t notes[kBlock * 4];
     try {
       for (auto left = static_cast<std::size_t>(noteCount); left > 0;) {
@@ -63,7 +66,7 @@ std::string ReadMenuBytes(TStream& stream) {
     } catch (const EEndOfData&) {
       ThrowCountBeyondData("和音の音の数", noteCount);
     }
-    reader.ReadBytes("和音の名前の長さ");
+    reader.ReadBytes("和音の名前の長さ", TTrainingMenu::kMaxTextBytes);
   });
   return reader.Take();
 }

@@ -65,10 +65,17 @@ std::unique_ptr<TTrainingMenu> BuildMenuFromText(const std::string& questionCoun
                                                  const std::vector<std::string>& chordLines) {
   auto menu = std::make_unique<TTrainingMenu>();
   menu->QuestionCount = StrToInt(questionCount);
+  // A longer text would make a menu the library's own file cannot take back.
+  const std::string most = std::to_string(TTrainingMenu::kMaxTextBytes);
+  if (title.size() > TTrainingMenu::kMaxTextBytes)
+    throw ERangeError("メニューの題名が長すぎます (" + most + " バイトまで)");
   menu->Title = title;
   for (const std::string& line : chordLines) {
     const TMenuLine parsed = ParseMenuLine(line);
-    if (parsed.IsChord()) menu->AddChord(parsed.Notes, parsed.Name);
+    if (!parsed.IsChord()) continue;
+    if (parsed.Name.size() > TTrainingMenu::kMaxTextBytes)
+      throw ERangeError("和音の名前が長すぎます (" + most + " バイトまで)");
+    menu->AddChord(parsed.Notes, parsed.Name);
   }
   if (menu->ChordCount() == 0) return nullptr;
   return menu;

@@ -26,8 +26,9 @@ TMenuLine ParseMenuLine(const std::string& line);
 std::string FormatMenuLine(const TTrainingMenu& menu, std::int32_t i);
 
 // Builds the menu the editor adds from its three boxes (CP932 texts; title lines separated by
-// CR LF). Throws EConvertError for a question count or a note that is no 32-bit integer; returns
-// nullptr when no line yields a chord.
+// CR LF). Throws EConvertError for a question count or a note that is no 32-bit integer, and
+// ERangeError for a title or chord name longer than TTrainingMenu::kMaxTextBytes; returns nullptr
+// when no line yields a chord.
 std::unique_ptr<TTrainingMenu> BuildMenuFromText(const std::string& questionCount,
                                                  const std::string& title,
                                                  const std::vector<std::string>& chordLines);

@@ -39,7 +39,9 @@ std::optional<double> Percent(std::int32_t correct, std::int32_t asked) {
   return 100.0 * correct / asked;
 }
 
-std::int32_t DayOf(TDateTime time) { return static_cast<std::int32_t>(std::floor(time)); }
+std::int32_t DayOf(TDateTime time) {
+  return IsKnownTime(time) ? static_cast<std::int32_t>(std::floor(time)) : 0;
+}
 
 TProgress BuildProgress(const TRecordManager& records, std::span<const std::int32_t> entries) {
   TProgress progress;
@@ -51,18 +53,21 @@ TProgress BuildProgress(const TRecordManager& records, std::span<const std::int3
   const auto chords = static_cast<std::int32_t>(answers.Of.size());
 
   progress.Points.reserve(entries.size());
+  progress.Undated.AskedOf.assign(n, 0);
+  progress.Undated.CorrectOf.assign(n, 0);
   for (std::int32_t entry : entries) {
     const TTestRecord& record = records.Items(entry);
     const TDateTime time = records.TimeOf(entry);
+    const bool known = IsKnownTime(time);
     const std::int32_t day = DayOf(time);
-    if (progress.Days.empty() || progress.Days.back().Day != day) {
+    if (known && (progress.Days.empty() || progress.Days.back().Day != day)) {
       TProgressDay added;
       added.Day = day;
       added.AskedOf.assign(n, 0);
       added.CorrectOf.assign(n, 0);
       progress.Days.push_back(std::move(added));
     }
-    TProgressDay& today = progress.Days.back();
+    TProgressDay& today = known ? progress.Days.back() : progress.Undated;
     ++today.Tests;
 
     TTestTally tally;
@@ -84,7 +89,7 @@ TProgress BuildProgress(const TRecordManager& records, std::span<const std::int3
     today.Correct += tally.Correct;
 
     const std::optional<double> accuracy = Percent(tally.Correct, tally.Asked);
-    if (!accuracy) continue;
+    if (!accuracy || !known) continue;  // a point needs a place on the time axis
     TProgressPoint point;
     point.Entry = entry;
     point.Time = time;

@@ -56,10 +56,14 @@ struct TProgress {
   TAnswerMap Answers;  // the menu's answers, numbering AskedOf and CorrectOf
   std::vector<TProgressPoint> Points;
   std::vector<TProgressDay> Days;  // oldest first, only days with tests
+  // The tests whose time is not known (IsKnownTime): on no day and no point, but counted here
+  // (Day unused).
+  TProgressDay Undated;
 };
 
 // The figures of the entries of one menu (oldest first, all SameAs the first one's menu).
 TProgress BuildProgress(const TRecordManager& records, std::span<const std::int32_t> entries);
 
-// The day of a TDateTime: its integral part, rounded toward minus infinity.
+// The day of a known TDateTime (IsKnownTime): its integral part, rounded toward minus infinity.
+// A time that is not known gives 0, never an undefined conversion.
 std::int32_t DayOf(TDateTime time);

@@ -89,6 +89,8 @@ void TTestRecord::LoadFromStream(TStream& stream, TMenuPool* pool) {
       if (declared > 0) stream.Claim(declared * 8);
       questions = TQuestionList::FromStreamForm(std::span<const std::uint8_t>(raw, declared * 8));
     } else {
+      // Nothing is allocated for questions the data cannot hold.
+      stream.ExpectBytes(declared * 8, "記録の問題の数", count);
       std::vector<std::uint8_t> form;
       while (form.size() < declared * 8) {
         const std::size_t take = std::min(kBlock, declared - form.size() / 8) * 8;

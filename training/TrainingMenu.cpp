@@ -97,19 +97,21 @@ void TTrainingMenu::LoadFromStream(TStream& stream) {
   // Everything is read into locals first, so a failure leaves this menu as it was. No count is
   // trusted: the arrays grow only as chords and notes really arrive.
   const std::int32_t questionCount = stream.ReadInt32();
-  std::string title = stream.ReadBytes("メニューの題名の長さ");
+  std::string title = stream.ReadBytes("メニューの題名の長さ", kMaxTextBytes);
   const std::int32_t chordCount = stream.ReadCount("メニューの和音の数");
   std::vector<TChord> chords;
   std::vector<std::string> names;
   const auto declaredChords = static_cast<std::size_t>(chordCount);
   ReadItems(chordCount, "メニューの和音の数", [&] {
     const std::int32_t noteCount = stream.ReadCount("和音の音の数");
+    stream.ExpectBytes(std::uint64_t{4} * static_cast<std::uint64_t>(noteCount), "和音の音の数",
+                       noteCount);
     TChord notes;
     ReadItems(noteCount, "和音の音の数", [&] {
       MakeRoom(stream, notes, static_cast<std::size_t>(noteCount));
       notes.push_back(stream.ReadInt32());
     });
-    std::string name = stream.ReadBytes("和音の名前の長さ");
+    std::string name = stream.ReadBytes("和音の名前の長さ", kMaxTextBytes);
     // Room first, so the two arrays grow together or not at all.
     MakeRoom(stream, chords, declaredChords);
     MakeRoom(stream, names, declaredChords);

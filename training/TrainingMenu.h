@@ -17,6 +17,11 @@ using TChord = std::vector<std::int32_t>;
 
 class TTrainingMenu {
  public:
+  // The longest title or chord name a menu may hold, in bytes. The window shows them in lists,
+  // buttons, grids and charts, whose text layout a longer one would stall or break: a file that
+  // holds a longer one is damaged, and the editor refuses to make one.
+  static constexpr std::size_t kMaxTextBytes = 4096;
+
   std::string Title;  // CP932; lines separated by CR LF
   std::int32_t QuestionCount = 0;
 
@@ -45,8 +50,9 @@ class TTrainingMenu {
   // The menu stream form, little-endian, no header:
   //   question count (i32), title length (i32), title bytes, chord count (i32),
   //   per chord: note count (i32), notes (i32 each), name length (i32), name bytes.
-  // LoadFromStream throws EReadError when the stream ends early or a count or length is negative
-  // or larger than the bytes left; the menu is then left as it was.
+  // LoadFromStream throws EReadError when the stream ends early, a count or length is negative
+  // or larger than the bytes left, or a title or name is longer than kMaxTextBytes; the menu is
+  // then left as it was.
   void LoadFromStream(TStream& stream);
   // Reads only the chords' answer-free parts, never the answers kept for queries, so a menu
   // that no one changes may be saved on another thread while the GUI thread queries it.

@@ -1,9 +1,14 @@
 // The window over a menus.dat whose first menu has the largest question count a file can hold,
 // or 2,000 answers: it starts, shows the menu's answers and runs a test question by question.
+// A menu whose title is far longer than a menu may hold is damage: the window opens at once with
+// the menus before it, reports the file and keeps it aside.
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <cstdio>
 #include <limits>
 
+#include "../../training/tests/TestSupport.h"
 #include "FormFixture.h"
 
 namespace {
@@ -84,4 +89,40 @@ TEST_F(HostileMenusTest, TwoThousandAnswersGetTheirButtonsAndATest) {
   ASSERT_EQ(Form->Records().Count(), 1);
   const TTestRecord& record = Form->Records().Items(0);
   for (std::int32_t q = 0; q < 2; ++q) EXPECT_EQ(record.GivenAnswer(q), record.CorrectAnswer(q));
+}
+
+TEST_F(HostileMenusTest, TitleOfHundredsOfMebibytesIsReportedAndKeptAside) {
+  // The default menu, then a menu whose title is 300 MiB of zeros: a file of 300 KB, built here.
+  constexpr std::int32_t kTitleBytes = 300 << 20;
+  TMemoryStream head;
+  head.WriteInt32(2);
+  MakeDefaultMenu()->SaveToStream(head);
+  head.WriteInt32(30);
+  head.WriteInt32(kTitleBytes);
+  const TBytes file = ZerosZlib(head.Data(), 302);
+  const QByteArray bytes(reinterpret_cast<const char*>(file.data()),
+                         static_cast<qsizetype>(file.size()));
+  WriteFile("menus.dat", bytes);
+
+  QElapsedTimer opening;
+  opening.start();
+  Start();
+  std::printf("a menus.dat of %lld bytes announcing a 300 MiB title: window open in %lld ms\n",
+              static_cast<long long>(bytes.size()), static_cast<long long>(opening.elapsed()));
+  ASSERT_EQ(Reports.size(), 1) << Reports.join(u'\n').toStdString();
+  EXPECT_EQ(Reports.front(), PathOf("menus.dat") +
+                                 " を読めません: メニューの題名の長さ (314572800) が 4096 "
+                                 "バイトを超えていて、データが壊れています");
+  // The menu read whole before the damage is there, and a test of it starts.
+  ASSERT_EQ(Form->Menus().Count(), 1);
+  EXPECT_TRUE(Form->Menus().Items(0).SameAs(*MakeDefaultMenu()));
+  EXPECT_EQ(List("ListBox3")->count(), 1);
+  EXPECT_EQ(AnswerButtons().size(), 6);
+
+  Exit();
+  EXPECT_EQ(ReadFile("menus.dat.damaged"), bytes);
+  TMenuManager saved;
+  saved.LoadFromFile(PathOf("menus.dat").toStdString());
+  ASSERT_EQ(saved.Count(), 1);
+  EXPECT_TRUE(saved.Items(0).SameAs(*MakeDefaultMenu()));
 }

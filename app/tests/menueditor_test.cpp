@@ -133,6 +133,25 @@ TEST_F(MenuEditorTest, TypedTextThatGivesNoMenuAddsNothing) {
   EXPECT_EQ(Status(), "デバイスを選んでください");  // start-up's own message, nothing new
 }
 
+// A title or chord name longer than a menu may hold would make a menu that menus.dat cannot take
+// back: the editor says so and adds nothing. One at the limit is added.
+TEST_F(MenuEditorTest, TextsLongerThanAMenuMayHoldAreRefusedWithAReport) {
+  Start();
+  const QString atLimit(2048, u'あ');  // 4096 bytes in CP932
+  Type(atLimit + u'あ', "30", "60, 64, 67 : ドミソ4");
+  Add();
+  Type("t", "30", "60, 64, 67 : ドミソ4\n60 : " + atLimit + u'あ');
+  Add();
+  EXPECT_EQ(Form->Menus().Count(), 1);
+  EXPECT_EQ(Reports, QStringList({"メニューの題名が長すぎます (4096 バイトまで)",
+                                  "和音の名前が長すぎます (4096 バイトまで)"}));
+  Type(atLimit, "30", "60 : " + atLimit);
+  Add();
+  ASSERT_EQ(Form->Menus().Count(), 2);
+  EXPECT_EQ(Form->Menus().Items(1).Title.size(), TTrainingMenu::kMaxTextBytes);
+  EXPECT_EQ(Reports.size(), 2);
+}
+
 TEST_F(MenuEditorTest, CountsGoThroughTheOneIntegerConversion) {
   Start();
   Type("hex", " $1F", "60 : C");

@@ -2,12 +2,16 @@
 // per-test chart, the per-answer lines per day, the per-day table, hover texts, the page lock
 // during a test, the refresh after a test and the CSV file written through the save dialog.
 
+#include "ProgressTab.h"
+
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QDateTimeAxis>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QListView>
 #include <QMouseEvent>
 #include <QScatterSeries>
 #include <QTabBar>
@@ -17,7 +21,6 @@
 #include "../../training/tests/HistoryBuilder.h"
 #include "FileDialogAnswer.h"
 #include "FormFixture.h"
-#include "ProgressTab.h"
 
 namespace {
 
@@ -37,10 +40,11 @@ qreal Ms(int year, int month, int day, int hour, int minute) {
 // March 2026; A's accuracies are 50, 25, 100, 75, 100 and 50 %.
 class ProgressTabTest : public TFormFixture {
  protected:
-  std::unique_ptr<TTrainingMenu> A = MakeMenu(
-      "A", 4,
-      {{{60, 64, 67}, "ドミソ4"}, {{59, 62, 67}, "シレソ3"}, {{64, 67, 72}, "ドミソ4"},
-       {{57, 60, 65}, "ラドファ3"}});
+  std::unique_ptr<TTrainingMenu> A = MakeMenu("A", 4,
+                                              {{{60, 64, 67}, "ドミソ4"},
+                                               {{59, 62, 67}, "シレソ3"},
+                                               {{64, 67, 72}, "ドミソ4"},
+                                               {{57, 60, 65}, "ラドファ3"}});
   std::unique_ptr<TTrainingMenu> B =
       MakeMenu("B", 2, {{{60, 64, 67}, "ドミソ4"}, {{59, 62, 67}, "シレソ3"}});
 
@@ -125,10 +129,10 @@ TEST_F(ProgressTabTest, MenuListPointsAndMovingAverage) {
   ASSERT_TRUE(points && average);
   const qreal t[] = {Ms(2026, 3, 1, 9, 0), Ms(2026, 3, 1, 21, 30), Ms(2026, 3, 2, 10, 0),
                      Ms(2026, 3, 3, 8, 0), Ms(2026, 3, 3, 8, 10),  Ms(2026, 3, 5, 12, 0)};
-  ExpectPoints(points->points(), {{t[0], 50}, {t[1], 25}, {t[2], 100},
-                                  {t[3], 75}, {t[4], 100}, {t[5], 50}});
-  ExpectPoints(average->points(), {{t[0], 50}, {t[1], 37.5}, {t[2], 175.0 / 3},
-                                   {t[3], 62.5}, {t[4], 70}, {t[5], 70}});
+  ExpectPoints(points->points(),
+               {{t[0], 50}, {t[1], 25}, {t[2], 100}, {t[3], 75}, {t[4], 100}, {t[5], 50}});
+  ExpectPoints(average->points(),
+               {{t[0], 50}, {t[1], 37.5}, {t[2], 175.0 / 3}, {t[3], 62.5}, {t[4], 70}, {t[5], 70}});
 
   // The hover text of a point: its date, time and "n / m 正解".
   auto* view = Find<QChartView>("ChartView1");
@@ -140,10 +144,10 @@ TEST_F(ProgressTabTest, MenuListPointsAndMovingAverage) {
   EXPECT_EQ(Page()->HoverText(), "2026/03/01 21:30\n1 / 4 正解");
   EXPECT_EQ(Page()->PointText(4), "2026/03/03 8:10\n3 / 3 正解");
   // Away from every point nothing new is shown.
-  const QPointF away = view->mapFromScene(chart->mapToScene(chart->plotArea().topLeft())) +
-                       QPointF(3, 3);
-  QMouseEvent elsewhere(QEvent::MouseMove, away, view->viewport()->mapToGlobal(away),
-                        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  const QPointF away =
+      view->mapFromScene(chart->mapToScene(chart->plotArea().topLeft())) + QPointF(3, 3);
+  QMouseEvent elsewhere(QEvent::MouseMove, away, view->viewport()->mapToGlobal(away), Qt::NoButton,
+                        Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(view->viewport(), &elsewhere);
   EXPECT_EQ(Page()->HoverText(), "2026/03/01 21:30\n1 / 4 正解");
 
@@ -223,6 +227,45 @@ TEST_F(ProgressTabTest, LockedDuringATestAndRefreshedAfterIt) {
   EXPECT_EQ(Series<QScatterSeries>(Chart("ChartView1"), "テスト")->count(), 3);
 }
 
+// Tests whose time is not known (NaN or 1e308 in a damaged records.dat): the history list and
+// the day table say 日時不明, the charts leave them off their time axes, and the menu list and
+// the table still count them.
+TEST_F(ProgressTabTest, TestsOfUnknownTimeAreShownAsUnknown) {
+  ASSERT_TRUE(kLocalePinned);
+  TRecordManager records;
+  AddTest(records, *A, At(2026, 3, 1, 9, 0), {0, 1, 2, 3}, {0, 0, 0, 0});   // 2 / 4
+  AddTest(records, *A, std::nan(""), {0, 1, 2, 3}, {0, 1, 0, 2});           // 4 / 4
+  AddTest(records, *A, 1e308, {1, 1, 3, 0}, {1, 0, 2, 0});                  // 3 / 4
+  AddTest(records, *A, At(2026, 3, 2, 10, 0), {0, 1, 3, 3}, {1, 1, 1, 1});  // 1 / 4
+  records.SaveToFile(PathOf("records.dat").toStdString());
+  TFormFixture::Start();
+  EXPECT_TRUE(Reports.isEmpty()) << Reports.join(u'\n').toStdString();
+
+  auto* history = Find<QListView>("ListBox2");
+  QStringList lines;
+  for (int r = 0; r < history->model()->rowCount(); ++r)
+    lines << history->model()->index(r, 0).data().toString();
+  EXPECT_EQ(lines, QStringList({"1: 2026/03/02 10:00:00", "1: 日時不明", "1: 日時不明",
+                                "1: 2026/03/01 9:00:00"}));
+
+  ShowProgress();
+  EXPECT_EQ(MenuLines(), QStringList({"1: A (4回)"}));
+  QChart* chart = Chart("ChartView1");
+  const qreal first = Ms(2026, 3, 1, 9, 0), last = Ms(2026, 3, 2, 10, 0);
+  ExpectPoints(Series<QScatterSeries>(chart, "テスト")->points(), {{first, 50}, {last, 25}});
+  ExpectPoints(Series<QLineSeries>(chart, "直近5回の平均")->points(), {{first, 50}, {last, 37.5}});
+  for (QChart* each : {chart, Chart("ChartView2")}) {
+    auto* axis = qobject_cast<QDateTimeAxis*>(each->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->min().date().year(), 2026);
+    EXPECT_EQ(axis->max().date().year(), 2026);
+  }
+  EXPECT_EQ(Series<QLineSeries>(Chart("ChartView2"), "ドミソ4")->count(), 2);
+  EXPECT_EQ(Table(), (QList<QStringList>{{"2026/03/02", "1", "4", "25.0%"},
+                                         {"2026/03/01", "1", "4", "50.0%"},
+                                         {"日時不明", "2", "8", "87.5%"}}));
+}
+
 TEST_F(ProgressTabTest, SavesTheHistoryAsCsvThroughTheDialog) {
   Start();
   ShowProgress();
@@ -230,7 +273,9 @@ TEST_F(ProgressTabTest, SavesTheHistoryAsCsvThroughTheDialog) {
   AnswerFileDialog(perQuestion, "問題ごと (*.csv)");
   Click(Button("Button13"));
   const QByteArray whole = ReadFile("questions.csv");
-  ASSERT_TRUE(whole.startsWith("\xEF\xBB\xBF" "テスト,日時,メニュー,問題番号,出題,回答,正誤\r\n"));
+  ASSERT_TRUE(
+      whole.startsWith("\xEF\xBB\xBF"
+                       "テスト,日時,メニュー,問題番号,出題,回答,正誤\r\n"));
   EXPECT_EQ(whole.count("\r\n"), 1 + 6 * 4 + 2 * 2);  // header, then every question
   EXPECT_TRUE(whole.contains("\r\n8,2026-03-05T12:00:00,A,4,ラドファ3,ドミソ4,不正解\r\n"));
 

@@ -91,6 +91,31 @@ int main(int argc, char** argv) {
     WriteAll(root / "menus" / "three", Inflate(ReadAll(scratch)));
   }
 
+  // menus.dat beyond 4 KB: a title and a chord name as long as a menu may hold, and a menu of
+  // many chords with many answers.
+  {
+    TMenuManager menus;
+    auto longest = SmallMenu("", 30, 3);
+    while (longest->Title.size() + 24 <= TTrainingMenu::kMaxTextBytes)
+      longest->Title += Cp932FromUtf8("長い題の行\r\n");
+    longest->Title.resize(TTrainingMenu::kMaxTextBytes, 'x');
+    const std::vector<std::int32_t> notes = {48, 55, 64, 67, 72};
+    longest->AddChord(notes, std::string(TTrainingMenu::kMaxTextBytes, 'n'));
+    menus.Add(std::move(longest));
+    menus.SaveToFile(scratch.string());
+    WriteAll(root / "menus" / "longtexts", Inflate(ReadAll(scratch)));
+    auto many = SmallMenu("和音の多いメニュー", 50, 0);
+    for (int i = 0; i < 600; ++i) {
+      const std::vector<std::int32_t> chord = {36 + i % 48, 40 + i % 48, 43 + i % 48};
+      many->AddChord(chord, Cp932FromUtf8("和音" + std::to_string(i % 300)));
+    }
+    menus.Clear();
+    menus.Add(std::move(many));
+    menus.Add(MakeDefaultMenu());
+    menus.SaveToFile(scratch.string());
+    WriteAll(root / "menus" / "manychords", Inflate(ReadAll(scratch)));
+  }
+
   // records.dat: empty, one finished test, and tests of two menus, one half answered.
   {
     TRecordManager records;
@@ -175,6 +200,29 @@ int main(int argc, char** argv) {
     framed("framed-large", large);
   }
 
+  // records.dat beyond 4 KB: a long history of three menus, tests of every length up to one of
+  // more questions than are drawn at once, some answered only in part.
+  {
+    TRecordManager records;
+    double time = 45000.25;
+    records.Clock = [&] { return time += 0.37; };
+    const auto small = SmallMenu("小", 4, 5);
+    const auto longer = SmallMenu("長いテスト", TTestRecord::kDrawnAtOnce + 20, 4);
+    const auto usual = MakeDefaultMenu();
+    TTrainer trainer;
+    for (int test = 0; test < 60; ++test) {
+      const TTrainingMenu& menu = test % 7 == 6 ? *usual : test % 2 ? *longer : *small;
+      trainer.Start(menu);
+      for (int i = 0; i < 3; ++i) trainer.Advance(-1);  // lead-in
+      // The long test is left after a part of its questions; the others run to their end.
+      const int answered = &menu == longer.get() ? 40 + test : menu.QuestionCount;
+      for (int q = 0; q < answered; ++q) trainer.Advance(q % 3 ? trainer.CorrectAnswer() : 0);
+      records.Add(trainer.Record());
+    }
+    records.SaveToFile(scratch.string());
+    WriteAll(root / "records" / "longhistory", Inflate(ReadAll(scratch)));
+  }
+
   // config.ini: as the program writes it, and hand-edited shapes, each led by the key to write.
   {
     const fs::path ini = root / "scratch.ini";
@@ -191,6 +239,16 @@ int main(int argc, char** argv) {
     seed("device", "a\ndev\n" + Cp932FromUtf8("内蔵シンセ") + "\n", "[a]\r\ndev=Old\r\n");
     handEdited("hand", "B\nk\n'x\n", "; mine\r\n[A]\r\n  DEV = \"q\" \r\n\r\n[b]\nk=v\n[a]\r\nx=1");
     handEdited("lonecr", "a\nnew\n1\n", "[b]\r\nk=v\r");
+    handEdited("midlonecr", "a\ncanning\n1\n", "[a]\r\ncanning=0\rdev=x\r\n[b]\rk=v\r\n");
+    // Beyond 4 KB: many sections and keys, comments, repeated names and a long value.
+    std::string large = "; written by hand\r\n";
+    for (int i = 0; i < 120; ++i) {
+      large += "[s" + std::to_string(i % 40) + "]\r\n";
+      large += "k" + std::to_string(i) + " = " + std::to_string(i * 7) + (i % 9 ? "\r\n" : "\r");
+      large += i % 5 ? "dev='x'\n" : ";dev=y\r\n";
+    }
+    large += "[a]\r\ndev=" + std::string(2100, 'v') + "\r\ncanning=0\r\n";
+    handEdited("large", "a\ndev\nSynth A\n", large);
     fs::remove(ini);
   }
   fs::remove(scratch);

@@ -1,18 +1,25 @@
 #pragma once
 // Helpers shared by the core tests: a temporary folder, whole-file reads and writes, raw zlib
-// for building and opening files by hand, a stream that fails midway, payload builders and
-// CP932 literals.
+// for building and opening files by hand, a stream that fails midway, payload builders, CP932
+// literals, and a child process under a memory limit.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -207,3 +214,60 @@ inline TBytes HexBytes(const std::string& hex) {
 // prints that name instead of the struct's raw bytes.
 #define TONFALO_PRINT_CASE(Type) \
   inline void PrintTo(const Type& value, std::ostream* os) { *os << value.Case; }
+
+// AddressSanitizer reserves terabytes of address space up front, so a limit on it cannot be used
+// there; the tests that use one say so and skip.
+#if defined(__SANITIZE_ADDRESS__)
+#define TONFALO_ADDRESS_LIMIT_USABLE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TONFALO_ADDRESS_LIMIT_USABLE 0
+#endif
+#endif
+#ifndef TONFALO_ADDRESS_LIMIT_USABLE
+#define TONFALO_ADDRESS_LIMIT_USABLE 1
+#endif
+
+// Runs body in a child process whose address space is limited to limitBytes (RLIMIT_AS): an
+// allocation beyond that fails there and nowhere else. Returns "" when body returned "", else what
+// went wrong: body's own text, or the exception that ended it (std::bad_alloc when the limit was
+// reached).
+inline std::string RunWithAddressLimit(std::size_t limitBytes,
+                                       const std::function<std::string()>& body) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child < 0) return "fork failed";
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    std::string outcome;
+    try {
+      const rlimit limit{limitBytes, limitBytes};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) throw std::runtime_error("setrlimit failed");
+      outcome = body();
+    } catch (const std::bad_alloc&) {
+      outcome = "std::bad_alloc: more memory than the limit";
+    } catch (const std::exception& e) {
+      outcome = std::string("exception: ") + e.what();
+    }
+    (void)!::write(pipeEnds[1], outcome.data(), outcome.size());
+    ::_exit(0);  // no destructors or exit handlers of the test program run in the child
+  }
+  ::close(pipeEnds[1]);
+  std::string outcome;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    outcome.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipeEnds[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "the child ended abnormally (status " + std::to_string(status) + ")";
+  return outcome;
+}

@@ -5,6 +5,7 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -391,7 +392,9 @@ const TDamageAfterThree kDamageAfterThree[] = {
     {"FourthItemCutInTheMiddle",
      [](const TBytes& p) {
        TBytes cut = p;
-       const TBytes more = EntryForm(1.5, SmallRecord());
+       // At time 0 the entry's first 20 bytes are the start of a menu cut short too, whose title
+       // is empty: a later time would be read as a title far longer than a menu may hold.
+       const TBytes more = EntryForm(0, SmallRecord());
        cut.insert(cut.end(), more.begin(), more.begin() + 20);
        return Compress(cut);
      },
@@ -505,7 +508,7 @@ std::size_t MemoryBound(std::size_t payload) { return 4 * payload + 32 * kMiB; }
 struct TMemoryCase {
   const char* Case;
   bool Records;
-  TBytes (*File)();  // a file of kMemoryPayload bytes of payload, built when the test runs
+  TBytes (*File)();   // a file of kMemoryPayload bytes of payload, built when the test runs
   std::int32_t Kept;  // the items it loads whole, or kRefused when it would use too much memory
 };
 TONFALO_PRINT_CASE(TMemoryCase)
@@ -539,9 +542,12 @@ const TMemoryCase kMemoryCases[] = {
     // Empty entries all hold the same empty menu, which the history keeps once: they fit.
     {"EmptyEntries", true, [] { return ZerosZlib(TPayload().I32(Fit(4, 24)).Bytes(), kMemoryMiB); },
      Fit(4, 24)},
-    // A long string or many questions take about what they take in the payload: they load whole.
-    {"LongTitle", false,
-     [] { return ZerosZlib(TPayload().I32(1).I32(30).I32(Fit(12 + 4, 1)).Bytes(), kMemoryMiB); },
+    // A long chord or many questions take about what they take in the payload: they load whole.
+    {"LongChord", false,
+     [] {
+       return ZerosZlib(TPayload().I32(1).I32(30).I32(0).I32(1).I32(Fit(20 + 4, 4)).Bytes(),
+                        kMemoryMiB);
+     },
      1},
     {"ManyQuestions", true,
      [] {
@@ -622,3 +628,69 @@ TEST_F(DamagedFileTest, AMegabyteFileOfAGibibyteOfEmptyMenusStaysSmall) {
     EXPECT_EQ(library.Items(i).ChordCount(), 0);
   }
 }
+
+// ---- a long run announced by a small file ----
+
+struct TClaimCase {
+  const char* Case;
+  bool Records;
+  TBytes Head;             // the payload up to the count or length that announces the run
+  std::size_t PayloadMiB;  // zeros follow the head up to this size
+  const char* Message;     // the error's text after the file's name
+};
+TONFALO_PRINT_CASE(TClaimCase)
+
+class LongClaimTest : public DamagedFileTest, public ::testing::WithParamInterface<TClaimCase> {};
+
+// The run is refused before anything is read or allocated for it: what the file can still give is
+// bounded by the payload limit and by what its compressed bytes can inflate to. Checked in a child
+// process whose address space is far below the claim; before, such files took seconds and a
+// gibibyte before they were refused.
+TEST_P(LongClaimTest, RefusedAtOnceWithLittleMemory) {
+  const auto& p = GetParam();
+  const std::string path = Path(p.Records ? "records.dat" : "menus.dat");
+  const TBytes file = ZerosZlib(p.Head, p.PayloadMiB);
+  WriteFileBytes(path, file);
+  const auto load = [&]() -> std::string {
+    const std::string expected = path + " を読めません: " + p.Message;
+    try {
+      if (p.Records) {
+        TRecordManager().LoadFromFile(path);
+      } else {
+        TMenuManager().LoadFromFile(path);
+      }
+    } catch (const EReadError& e) {
+      return e.what() == expected ? "" : std::string("wrong error: ") + e.what();
+    }
+    return "the load did not fail";
+  };
+  const auto started = std::chrono::steady_clock::now();
+  std::string outcome;
+  if (TONFALO_ADDRESS_LIMIT_USABLE) {
+    outcome = RunWithAddressLimit(std::size_t{384} << 20, load);
+  } else {
+    std::printf("AddressSanitizer: the load runs without a memory limit\n");
+    outcome = load();
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("%s: %zu bytes of file announcing more than it holds, refused in %.3f s\n", p.Case,
+              file.size(), seconds);
+  EXPECT_EQ(outcome, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Claims, LongClaimTest,
+    ::testing::Values(
+        // One gibibyte of questions or notes: more than the payload limit leaves.
+        TClaimCase{"QuestionBlockOfAGibibyte", true,
+                   TPayload().I32(1).Raw(TBytes(8, 0)).I32(1 << 27).Bytes(), 1024,
+                   "記録の問題の数 (134217728) が残りのデータより大きく、データが壊れています"},
+        TClaimCase{"NotesOfAGibibyte", false,
+                   TPayload().I32(1).I32(30).I32(0).I32(1).I32(1 << 28).Bytes(), 1024,
+                   "和音の音の数 (268435456) が残りのデータより大きく、データが壊れています"},
+        // 1000 MiB of questions in a file whose compressed bytes inflate to 900 MiB at most.
+        TClaimCase{"QuestionsBeyondWhatTheFileCanGive", true,
+                   TPayload().I32(1).Raw(TBytes(8, 0)).I32(125 << 20).Bytes(), 900,
+                   "記録の問題の数 (131072000) が残りのデータより大きく、データが壊れています"}),
+    [](const auto& info) { return std::string(info.param.Case); });

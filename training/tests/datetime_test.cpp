@@ -50,12 +50,16 @@ TEST(DateTimeTest, DecodesToTheMillisecond) {
                                     Parts(1899, 12, 29, 6),
                                     Parts(1, 1, 1),
                                     Parts(9999, 12, 31, 23, 59, 59, 999)};
-  for (const auto& p : samples) ExpectParts(DecodeDateTime(EncodeDateTime(p)), p);
+  for (const auto& p : samples) {
+    ExpectParts(DecodeDateTime(EncodeDateTime(p)), p);
+    EXPECT_TRUE(IsKnownTime(EncodeDateTime(p)));
+  }
 }
 
 TEST(DateTimeTest, ValuesNoDateCanShowDecodeToTheEpoch) {
   for (double v : {1e300, -1e300, std::nan(""), std::numeric_limits<double>::infinity(), 3e6}) {
     ExpectParts(DecodeDateTime(v), Parts(1899, 12, 30));
+    EXPECT_FALSE(IsKnownTime(v)) << v;
   }
 }
 

@@ -1,11 +1,15 @@
 // Menus whose question count or answer count is as large as the file can say: read from a real
 // menus.dat, started and run by the trainer, they neither crash nor allocate for what is not
-// asked, and their answers are worked out once.
+// asked, and their answers are worked out once. A title or chord name beyond the longest a menu
+// may hold is damage, in menus.dat, in records.dat and in a menu file.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <limits>
 
+#include "MenuExchange.h"
 #include "MenuManager.h"
 #include "Random.h"
 #include "RecordManager.h"
@@ -193,3 +197,134 @@ TEST(AnswerIndexTest, AgreesWithComparingEveryPair) {
   menu.AddChord(TChord{61}, Sj("Ｃ４"));
   EXPECT_EQ(menu.AnswerOf(static_cast<std::int32_t>(names.size())), menu.AnswerOf(2));
 }
+
+// ---- titles and chord names beyond kMaxTextBytes ----
+
+namespace {
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+// The second menu of a file (after the default menu): its title and its one chord's name of
+// these lengths. Texts of mebibytes are zeros, the file built without deflating them.
+struct TLongTextCase {
+  const char* Case;
+  std::size_t TitleBytes;
+  std::size_t NameBytes;
+  const char* Message;  // the error's text, or nullptr when the file is read whole
+};
+TONFALO_PRINT_CASE(TLongTextCase)
+
+// A zlib file whose payload is before, then the menu of the case.
+TBytes FileWith(const TBytes& before, const TLongTextCase& c) {
+  if (c.TitleBytes >= kMiB) {
+    const TBytes head =
+        TPayload().Raw(before).I32(30).I32(static_cast<std::int32_t>(c.TitleBytes)).Bytes();
+    return ZerosZlib(head, c.TitleBytes / kMiB + 2);
+  }
+  TTrainingMenu menu;
+  menu.Title = std::string(c.TitleBytes, 't');
+  menu.QuestionCount = 30;
+  menu.AddChord(TChord{60, 64}, std::string(c.NameBytes, 'n'));
+  TMemoryStream form;
+  menu.SaveToStream(form);
+  return Compress(TPayload().Raw(before).Raw(form.Data()).Bytes());
+}
+
+TBytes DefaultMenuForm() {
+  TMemoryStream form;
+  MakeDefaultMenu()->SaveToStream(form);
+  return form.Data();
+}
+
+class LongTextTest : public ::testing::TestWithParam<TLongTextCase> {
+ protected:
+  // Runs load, and returns the text of the read error it throws, or "" when it throws none.
+  template <class F>
+  static std::string ReadError(F&& load) {
+    try {
+      load();
+    } catch (const EReadError& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  TTempDir Dir;
+};
+
+}  // namespace
+
+TEST_P(LongTextTest, RefusedAsDamageKeepingWhatCameBefore) {
+  const TLongTextCase& c = GetParam();
+  const TBytes good = DefaultMenuForm();
+  const auto started = std::chrono::steady_clock::now();
+
+  // menus.dat: the default menu stays, the long one is damage.
+  const std::string menus = Dir.File("menus.dat");
+  WriteFileBytes(menus, FileWith(TPayload().I32(2).Raw(good).Bytes(), c));
+  TMenuManager library;
+  const std::string menusError = ReadError([&] { library.LoadFromFile(menus); });
+
+  // A menu file to import: nothing of it is taken.
+  const std::string exchange = Dir.File("hand.menus");
+  WriteFileBytes(exchange, ReadFileBytes(menus));
+  TMenuManager target;
+  target.Add(MakeDefaultMenu());
+  const std::string importError = ReadError([&] { ImportMenus(exchange, target); });
+
+  // records.dat: the entry before stays, the entry whose menu is too long is damage.
+  TTestRecord record;
+  RandomSeed(5);
+  record.Prepare(*MakeDefaultMenu());
+  TMemoryStream entries;
+  entries.WriteInt32(2);
+  entries.WriteDouble(40180.5);
+  record.SaveToStream(entries);
+  entries.WriteDouble(40181.5);
+  entries.WriteInt32(0);  // no questions, then the menu
+  const std::string records = Dir.File("records.dat");
+  WriteFileBytes(records, FileWith(entries.Data(), c));
+  TRecordManager history;
+  const std::string recordsError = ReadError([&] { history.LoadFromFile(records); });
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("%s: three loads in %.3f s\n", c.Case, seconds);
+
+  if (!c.Message) {
+    EXPECT_EQ(menusError, "");
+    EXPECT_EQ(importError, "");
+    EXPECT_EQ(recordsError, "");
+    ASSERT_EQ(library.Count(), 2);
+    EXPECT_EQ(library.Items(1).Title.size(), c.TitleBytes);
+    EXPECT_EQ(target.Count(), 3);
+    EXPECT_EQ(history.Count(), 2);
+    return;
+  }
+  EXPECT_EQ(menusError, menus + " を読めません: " + c.Message);
+  ASSERT_EQ(library.Count(), 1);
+  EXPECT_TRUE(library.Items(0).SameAs(*MakeDefaultMenu()));
+  EXPECT_EQ(importError, exchange + " を読めません: " + c.Message);
+  EXPECT_EQ(target.Count(), 1);
+  EXPECT_EQ(recordsError, records + " を読めません: " + c.Message);
+  ASSERT_EQ(history.Count(), 1);
+  EXPECT_EQ(history.TimeOf(0), 40180.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LongTextTest,
+    ::testing::Values(
+        TLongTextCase{"TitleAndNameAtTheLimit", TTrainingMenu::kMaxTextBytes,
+                      TTrainingMenu::kMaxTextBytes, nullptr},
+        TLongTextCase{
+            "TitleOneByteOver", TTrainingMenu::kMaxTextBytes + 1, 1,
+            "メニューの題名の長さ (4097) が 4096 バイトを超えていて、データが壊れています"},
+        TLongTextCase{"ChordNameOneByteOver", 1, TTrainingMenu::kMaxTextBytes + 1,
+                      "和音の名前の長さ (4097) が 4096 バイトを超えていて、データが壊れています"},
+        // 64 MiB of title in a file of 64 KB, and 300 MiB in 300 KB.
+        TLongTextCase{
+            "TitleOf64MiB", 64 * kMiB, 0,
+            "メニューの題名の長さ (67108864) が 4096 バイトを超えていて、データが壊れています"},
+        TLongTextCase{
+            "TitleOf300MiB", 300 * kMiB, 0,
+            "メニューの題名の長さ (314572800) が 4096 バイトを超えていて、データが壊れています"}),
+    [](const auto& info) { return std::string(info.param.Case); });

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
 #include "Errors.h"
 #include "TestSupport.h"
 
@@ -103,11 +108,117 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TLoneCrCase{"NewKey", "[a]\r\nk=v\r", "a", "new", "[a]\r\nk=v\r\nnew=n\r\n"},
         TLoneCrCase{"NewSection", "[a]\r\nk=v\r", "b", "new", "[a]\r\nk=v\r\n[b]\r\nnew=n\r\n"},
-        TLoneCrCase{"AfterABlankLine", "[a]\r\nk=v\r\n\r", "a", "new",
-                    "[a]\r\nk=v\r\nnew=n\r\n\r"},
+        TLoneCrCase{"AfterABlankLine", "[a]\r\nk=v\r\n\r", "a", "new", "[a]\r\nk=v\r\nnew=n\r\n\r"},
         TLoneCrCase{"InALaterSection", "[a]\r\nk=v\r\n[b]\r\nx=1\r", "b", "new",
                     "[a]\r\nk=v\r\n[b]\r\nx=1\r\nnew=n\r\n"}),
     [](const auto& info) { return std::string(info.param.Case); });
+
+// A lone CR ends a line anywhere in the file, not only at its end: the keys after it are keys
+// of their own, and writing one value keeps every other byte.
+struct TMidLoneCrCase {
+  const char* Case;
+  const char* Before;
+  std::vector<std::array<const char*, 3>> Reads;  // section, key, value read
+  std::array<const char*, 3> Write;               // section, key, value written
+  const char* After;
+};
+TONFALO_PRINT_CASE(TMidLoneCrCase)
+
+class IniMidLoneCrTest : public IniFileTest,
+                         public ::testing::WithParamInterface<TMidLoneCrCase> {};
+
+TEST_P(IniMidLoneCrTest, ALoneCrEndsItsLine) {
+  const TMidLoneCrCase& c = GetParam();
+  WriteFileText(Path, c.Before);
+  TIniFile ini(Path);
+  for (const auto& [section, key, value] : c.Reads)
+    EXPECT_EQ(ini.ReadString(section, key, "?"), value) << section << "/" << key;
+  ini.WriteString(c.Write[0], c.Write[1], c.Write[2]);
+  EXPECT_EQ(ReadFileText(Path), c.After);
+  // Read again from the file, and from what the writer keeps.
+  for (const TIniFile& reader : {TIniFile(Path), ini}) {
+    EXPECT_EQ(reader.ReadString(c.Write[0], c.Write[1], "?"), c.Write[2]);
+    for (const auto& [section, key, value] : c.Reads) {
+      if (std::string(section) == c.Write[0] && std::string(key) == c.Write[1]) continue;
+      EXPECT_EQ(reader.ReadString(section, key, "?"), value) << section << "/" << key;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniMidLoneCrTest,
+    ::testing::Values(
+        // The learner's choice is read, and the exit writes it back without losing "dev".
+        TMidLoneCrCase{"KeyAfterKey",
+                       "[a]\r\ncanning=0\rdev=x\r\n",
+                       {{"a", "canning", "0"}, {"a", "dev", "x"}},
+                       {"a", "canning", "0"},
+                       "[a]\r\ncanning=0\rdev=x\r\n"},
+        TMidLoneCrCase{"ValueBeforeALoneCrReplaced",
+                       "[a]\r\ncanning=0\rdev=x\r\n",
+                       {{"a", "canning", "0"}, {"a", "dev", "x"}},
+                       {"a", "canning", "1"},
+                       "[a]\r\ncanning=1\rdev=x\r\n"},
+        TMidLoneCrCase{"SectionAfterALoneCr",
+                       "[a]\rk=v\r[b]\rdev=x",
+                       {{"a", "k", "v"}, {"b", "dev", "x"}, {"a", "dev", "?"}},
+                       {"b", "dev", "y"},
+                       "[a]\rk=v\r[b]\rdev=y"},
+        TMidLoneCrCase{"CommentEndedByALoneCr",
+                       "[a]\r\n;note\rdev=x\r\n",
+                       {{"a", "dev", "x"}},
+                       {"a", "dev", "y"},
+                       "[a]\r\n;note\rdev=y\r\n"},
+        // A key added after a line that ends in a lone CR completes that break to CR LF.
+        TMidLoneCrCase{"KeyAddedBeforeTheNextSection",
+                       "[a]\rk=v\r[b]\r\nk=w\r\n",
+                       {{"a", "k", "v"}, {"b", "k", "w"}},
+                       {"a", "new", "n"},
+                       "[a]\rk=v\r\nnew=n\r\n[b]\r\nk=w\r\n"}),
+    [](const auto& info) { return std::string(info.param.Case); });
+
+// The settings as the program reads them at start-up and writes them at exit, from a file of
+// 50 MB: the file is read and parsed once per object, and its lines take no memory of their own
+// (under 384 MiB of address space in all); before, every key read the whole file again and built
+// a table of 64 bytes a line (1 GB).
+TEST_F(IniFileTest, FiftyMegabyteFileIsParsedOnce) {
+  if (!TONFALO_ADDRESS_LIMIT_USABLE)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit checked here";
+  constexpr std::size_t kLines = 10'000'000;  // "k=1" CR LF: 50 MB
+  {
+    std::string bulk = "[b]\r\n";
+    bulk.reserve(kLines * 5 + 64);
+    for (std::size_t i = 0; i < kLines; ++i) bulk += "k=1\r\n";
+    bulk += "[a]\r\ndev=Old\r\ncanning=0\r\n";
+    WriteFileText(Path, bulk);
+  }
+  const std::size_t before = std::filesystem::file_size(Path);
+  constexpr std::size_t kLimit = std::size_t{384} << 20;
+  const auto started = std::chrono::steady_clock::now();
+  const std::string outcome = RunWithAddressLimit(kLimit, [&]() -> std::string {
+    const TIniFile settings(Path);
+    if (settings.ReadString("a", "dev", "") != "Old") return "dev misread";
+    if (settings.ReadBool("a", "canning", true)) return "canning misread";
+    if (settings.ReadString("a", "vol", "100") != "100") return "vol misread";
+    if (settings.ReadString("a", "author", "") != "") return "author misread";
+    TIniFile atExit(Path);
+    atExit.WriteString("a", "dev", "New");
+    atExit.WriteBool("a", "canning", false);
+    if (atExit.ReadString("a", "vol", "\n") != "\n") return "vol misread at exit";
+    atExit.WriteString("a", "vol", "80");
+    return "";
+  });
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("50 MB config.ini: read 4 keys, wrote 3, in %.2f s\n", seconds);
+  EXPECT_EQ(outcome, "");
+  // Every byte before the section stays; the values are replaced and "vol" added in place.
+  const std::string after = ReadFileText(Path);
+  const std::string tail = "k=1\r\n[a]\r\ndev=New\r\ncanning=0\r\nvol=80\r\n";
+  ASSERT_EQ(after.size(), before + 8);
+  EXPECT_EQ(after.substr(after.size() - tail.size()), tail);
+  EXPECT_EQ(after.compare(0, 10, "[b]\r\nk=1\r\n"), 0);
+}
 
 TEST_F(IniFileTest, LineBreaksInAValueDoNotMakeNewLines) {
   TIniFile ini(Path);

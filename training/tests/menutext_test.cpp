@@ -159,3 +159,25 @@ TEST(BuildMenuFromText, NamesDifferingInCaseAreOneAnswer) {
 }
 
 }  // namespace
+
+// The editor makes no menu that menus.dat could not take back: a title or name beyond
+// kMaxTextBytes is refused with a message, one at the limit is taken.
+TEST(BuildMenuFromText, TextsBeyondWhatAMenuMayHoldAreRefused) {
+  const std::size_t most = TTrainingMenu::kMaxTextBytes;
+  const std::string atLimit(most, 'n');
+  const auto menu = BuildMenuFromText("30", std::string(most, 't'), {"60 : " + atLimit});
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->ChordName(0), atLimit);
+  try {
+    BuildMenuFromText("30", std::string(most + 1, 't'), {"60 : C"});
+    FAIL();
+  } catch (const ERangeError& e) {
+    EXPECT_STREQ(e.what(), "メニューの題名が長すぎます (4096 バイトまで)");
+  }
+  try {
+    BuildMenuFromText("30", "t", {"60 : C", "62 : " + atLimit + "n"});
+    FAIL();
+  } catch (const ERangeError& e) {
+    EXPECT_STREQ(e.what(), "和音の名前が長すぎます (4096 バイトまで)");
+  }
+}
