@@ -29,7 +29,13 @@ for target in "${targets[@]}"; do
   echo "-- $target"
   "$root/build-fuzz/training/fuzz/$target" "$corpus" "$root/training/fuzz/corpus/$name" \
     -max_total_time="$seconds" -max_len=131072 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$root/build-fuzz/findings/$name-" 2>&1 | grep -E '^(#[0-9]+[[:space:]]+DONE|stat::|==|SUMMARY|INFO: Seed|.*ERROR)' || true
+    -artifact_prefix="$root/build-fuzz/findings/$name-" >"$root/build-fuzz/$name.log" 2>&1 &&
+    status=0 || status=$?
+  grep -E '^(#[0-9]+[[:space:]]+DONE|stat::|==|SUMMARY|INFO: Seed|.*ERROR)' "$root/build-fuzz/$name.log" || true
+  if ((status != 0)); then
+    echo "$target failed with status $status: $root/build-fuzz/$name.log" >&2
+    exit 1
+  fi
   if ls "$root/build-fuzz/findings/$name-"* >/dev/null 2>&1; then
     echo "$target found inputs that fail: $root/build-fuzz/findings/$name-*" >&2
     exit 1
