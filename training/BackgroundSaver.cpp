@@ -60,9 +60,12 @@ void TBackgroundSaver::Save(std::string path, TPayloadMaker makePayload, std::ui
 }
 
 void TBackgroundSaver::WaitForSaveInFlight() {
-  std::vector<TJob> dropped;
+  {
+    std::vector<TJob> dropped;
+    std::lock_guard lock(FLock);
+    dropped.swap(FPending);
+  }  // the snapshots the dropped saves held are gone before the wait
   std::unique_lock lock(FLock);
-  dropped.swap(FPending);
   FDone.wait(lock, [&] { return !FRunning; });
 }
 

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -108,9 +109,14 @@ TEST_F(BackgroundSaverTest, WaitingForTheSaveInFlightDropsTheOnesNotStarted) {
   TBackgroundSaver saver(nullptr, GatedWriter());
   saver.Save(Records, PayloadOf(0));
   Gate.WaitUntilHeld();
-  saver.Save(Records, PayloadOf(1));
-  std::thread opener([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The waiting save tells when it is dropped: only then does the one in flight go on.
+  std::promise<void> droppedSignal;
+  std::future<void> dropped = droppedSignal.get_future();
+  saver.Save(Records, [signal = std::shared_ptr<void>(nullptr, [&](void*) {
+                         droppedSignal.set_value();
+                       })] { return PayloadOf(1); });
+  std::thread opener([&, dropped = std::move(dropped)] {
+    dropped.wait();
     Gate.Open();
   });
   saver.WaitForSaveInFlight();
