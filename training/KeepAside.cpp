@@ -14,8 +14,8 @@ namespace {
 
 bool Look(const std::string& path, struct stat& st) { return ::lstat(path.c_str(), &st) == 0; }
 
-[[noreturn]] void Fail(const std::string& kept, int error) {
-  throw EFileError("壊れたファイルを " + kept + " として残せませんでした: " + std::strerror(error));
+[[noreturn]] void Fail(const std::string& path, const std::string& kept, int error) {
+  throw EFileError(path + " を " + kept + " として残せませんでした: " + std::strerror(error));
 }
 
 // The bytes of the regular file path leads to, written whole as kept.
@@ -40,7 +40,7 @@ std::string MoveAside(const std::string& path) {
   struct stat entry {};
   if (!Look(path, entry)) return {};
   const std::string kept = FreeName(path);
-  if (::rename(path.c_str(), kept.c_str()) != 0) Fail(kept, errno);
+  if (::rename(path.c_str(), kept.c_str()) != 0) Fail(path, kept, errno);
   return kept;
 }
 
@@ -61,12 +61,12 @@ std::string KeepAside(const std::string& path) {
 
   if (S_ISREG(entry.st_mode)) {
     if (::link(path.c_str(), kept.c_str()) == 0) return kept;
-    if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != ENOTSUP) Fail(kept, errno);
+    if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != ENOTSUP) Fail(path, kept, errno);
     CopyTo(path, kept);  // a folder without hard links
   } else if (S_ISLNK(entry.st_mode) && leadsToFile) {
     CopyTo(path, kept);
   } else if (::rename(path.c_str(), kept.c_str()) != 0) {
-    Fail(kept, errno);
+    Fail(path, kept, errno);
   }
   return kept;
 }
