@@ -2,9 +2,9 @@
 // screen. The test tab: the default menu chosen and a test at its third question. The progress
 // page ("progress"): three months of daily tests of the default menu, improving. The results
 // page ("results"): the same history, its five newest tests selected. The progress page with a
-// menu of 40 single notes ("progress40"): three weeks of tests, some notes much weaker. The course page
-// ("course"): three weeks of a child's course, at stage 3. The children's answer buttons
-// ("child"): every chord of the course as a coloured flag.
+// menu of 40 single notes ("progress40"): three weeks of tests, some notes much weaker. The
+// course page ("course"): three weeks of a child's course, at stage 3. The children's answer
+// buttons ("child"): every chord of the course as a coloured flag.
 //
 //   xvfb-run -a -s "-screen 0 1024x768x24" ./screenshot docs/test-tab.png
 // clang-format off
@@ -72,10 +72,11 @@ void WriteProgressHistory(const QString& folder) {
 }
 
 // Three weeks of daily tests of a menu of 40 single notes; each note has its own chance of
-// being named right, from about 30 % to about 95 %.
+// being named right, from about 30 % to about 95 % at first, each better by a
+// point a day.
 void WriteManyAnswersHistory(const QString& folder) {
-  static const char* const kNotes[] = {"ド", "ド#", "レ", "レ#", "ミ", "ファ",
-                                       "ファ#", "ソ", "ソ#", "ラ", "ラ#", "シ"};
+  static const char* const kNotes[] = {"ド",    "ド#", "レ",  "レ#", "ミ",  "ファ",
+                                       "ファ#", "ソ",  "ソ#", "ラ",  "ラ#", "シ"};
   TTrainingMenu menu;
   menu.Title = Cp932FromUtf8("単音 40");
   menu.QuestionCount = 40;
