@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QGraphicsLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
@@ -19,6 +20,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QTabWidget>
@@ -34,6 +36,14 @@ namespace {
 
 constexpr qint64 kDayMs = 24 * 60 * 60 * 1000;
 constexpr qsizetype kMostDayPoints = 60;
+constexpr std::size_t kWeakestDrawn = 5;  // answers drawn when a menu is first shown
+// The colours of the per-answer lines, told apart at a glance; as many answers as colours can
+// be drawn at once.
+const QColor kLineColours[] = {QColor(31, 119, 180),  QColor(255, 127, 14),  QColor(44, 160, 44),
+                               QColor(214, 39, 40),   QColor(148, 103, 189), QColor(140, 86, 75),
+                               QColor(227, 119, 194), QColor(127, 127, 127), QColor(188, 189, 34),
+                               QColor(23, 190, 207)};
+constexpr std::size_t kMostDrawn = std::size(kLineColours);
 const QString kPerTestFilter = QStringLiteral("テストごと (*.csv)");
 const QString kPerQuestionFilter = QStringLiteral("問題ごと (*.csv)");
 
@@ -86,11 +96,57 @@ QImage PointMarker(const QColor& color, int size) {
   return image;
 }
 
-// The time axis spans the days shown, with a little room on either side.
+qint64 MidnightMs(QDate date) { return QDateTime(date, QTime(0, 0)).toMSecsSinceEpoch(); }
+
+// The time axis spans the times shown, with a little room on either side, and names each date
+// on one tick only: times of one day get hours on the ticks and the date in the axis title;
+// a few days get ticks at midnights whole days apart; longer spans have days between ticks.
 void SetTimeRange(QDateTimeAxis* axis, qint64 first, qint64 last) {
-  const qint64 room = std::max<qint64>((last - first) / 40, kDayMs / 2);
-  axis->setRange(QDateTime::fromMSecsSinceEpoch(first - room),
-                 QDateTime::fromMSecsSinceEpoch(last + room));
+  constexpr qint64 kHourMs = 60 * 60 * 1000;
+  constexpr qint64 kMostIntervals = 6;
+  const QLocale locale = QLocale::system();
+  const QDate firstDate = QDateTime::fromMSecsSinceEpoch(first).date();
+  const QDate lastDate = QDateTime::fromMSecsSinceEpoch(last).date();
+  qint64 from = 0, to = 0, intervals = 5;
+  if (firstDate == lastDate) {
+    // Whole hours, a step of 1, 2, 3, 4 or 6 hours apart, within the day.
+    const qint64 start = MidnightMs(firstDate);
+    const qint64 end = MidnightMs(firstDate.addDays(1));
+    const qint64 low = std::max(first - kHourMs / 4, start) - start;
+    const qint64 high = std::min(last + kHourMs / 4, end) - start;
+    for (const qint64 hours : {1, 2, 3, 4, 6}) {
+      const qint64 step = hours * kHourMs;
+      from = start + low / step * step;
+      to = std::min(start + (high + step - 1) / step * step, end);
+      intervals = std::max<qint64>(1, (to - from + step - 1) / step);
+      if (intervals <= kMostIntervals) break;
+    }
+    axis->setFormat(QStringLiteral("H:mm"));
+    axis->setTitleText(locale.toString(firstDate, QLocale::ShortFormat));
+  } else {
+    const qint64 days = firstDate.daysTo(lastDate) + 1;
+    if (days <= 2 * kMostIntervals) {
+      const qint64 step = (days + kMostIntervals - 1) / kMostIntervals;
+      intervals = (days + step - 1) / step;
+      from = MidnightMs(firstDate);
+      to = MidnightMs(firstDate.addDays(intervals * step));
+    } else {
+      const qint64 room = std::max<qint64>((last - first) / 40, kDayMs / 2);
+      from = first - room;
+      to = last + room;
+    }
+    axis->setFormat(locale.dateFormat(QLocale::ShortFormat));
+    axis->setTitleText(QString());
+  }
+  axis->setTickCount(static_cast<int>(intervals) + 1);
+  axis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
+}
+
+// A square of the line's colour, marking a drawn answer in the chooser.
+QIcon Swatch(const QColor& color) {
+  QPixmap pixmap(12, 12);
+  pixmap.fill(color);
+  return QIcon(pixmap);
 }
 
 }  // namespace
@@ -150,6 +206,16 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
   ChartView2 = MakeChartView(this, "ChartView2", QStringLiteral("答えごとの正答率 (日ごと)"),
                              FTimeAxis2, FPercentAxis2);
   ChartView2->chart()->legend()->setAlignment(Qt::AlignTop);
+  ChartView2->viewport()->setMouseTracking(true);
+  ChartView2->viewport()->installEventFilter(this);
+  auto* answersLabel =
+      new QLabel(QStringLiteral("描く答え (%1まで)").arg(static_cast<int>(kMostDrawn)), this);
+  AnswerList = new QListWidget(this);
+  AnswerList->setObjectName(QStringLiteral("AnswerList"));
+  AnswerList->setAccessibleName(QStringLiteral("描く答え"));
+  AnswerList->setUniformItemSizes(true);
+  AnswerList->setFixedWidth(150);
+  answersLabel->setBuddy(AnswerList);
 
   StringGrid2 = new QTableWidget(0, 4, this);
   StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
@@ -170,7 +236,13 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
   side->addWidget(Button13);
   auto* figures = new QVBoxLayout;
   figures->addWidget(ChartView1, 5);
-  figures->addWidget(ChartView2, 5);
+  auto* chooser = new QVBoxLayout;
+  chooser->addWidget(answersLabel);
+  chooser->addWidget(AnswerList, 1);
+  auto* answers = new QHBoxLayout;
+  answers->addWidget(ChartView2, 1);
+  answers->addLayout(chooser, 0);
+  figures->addLayout(answers, 5);
   figures->addWidget(StringGrid2, 2);
   auto* page = new QHBoxLayout(this);
   page->setContentsMargins(8, 8, 8, 8);
@@ -180,6 +252,8 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
 
   connect(ListBox5, &QListWidget::currentRowChanged, this,
           [this](int row) { Guard([&] { ShowMenu(row); }); });
+  connect(AnswerList, &QListWidget::itemChanged, this,
+          [this](QListWidgetItem* item) { Guard([&] { AnswerChecked(item); }); });
   connect(Button13, &QPushButton::clicked, this, [this] { Guard([&] { Button13Click(); }); });
   ApplyFonts();
 }
@@ -250,12 +324,15 @@ void TProgressTab::Refresh() {
 
 void TProgressTab::ShowMenu(int row) {
   if (FRecords == nullptr) return;
+  std::int32_t menuKey = -1;
   if (row >= 0 && row < static_cast<int>(FGroups.size())) {
     FChosenEntry = FGroups[static_cast<std::size_t>(row)].Entries.back();
+    menuKey = FGroups[static_cast<std::size_t>(row)].Entries.front();
     FProgress = BuildProgress(*FRecords, FGroups[static_cast<std::size_t>(row)].Entries);
   } else {
     FProgress = TProgress{};
   }
+  FillAnswerList(menuKey);
   ShowPoints();
   ShowAnswers();
   ShowDays();
@@ -293,8 +370,82 @@ void TProgressTab::ShowPoints() {
   FAverage->replace(average);
 }
 
+void TProgressTab::FillAnswerList(std::int32_t menuKey) {
+  const std::size_t n = FProgress.Answers.Names.size();
+  std::vector<std::int32_t> asked(n, 0), correct(n, 0);
+  for (const TProgressDay& day : FProgress.Days)
+    for (std::size_t a = 0; a < n; ++a) {
+      asked[a] += day.AskedOf[a];
+      correct[a] += day.CorrectOf[a];
+    }
+  if (menuKey != FAnswersMenu || FColourOf.size() != n) {
+    // The weakest answers of the menu's tests; answers never asked have no line to show.
+    std::vector<std::size_t> order;
+    for (std::size_t a = 0; a < n; ++a)
+      if (Percent(correct[a], asked[a])) order.push_back(a);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+      return *Percent(correct[x], asked[x]) < *Percent(correct[y], asked[y]);
+    });
+    order.resize(std::min(order.size(), kWeakestDrawn));
+    std::sort(order.begin(), order.end());
+    FColourOf.assign(n, -1);
+    for (std::size_t i = 0; i < order.size(); ++i) FColourOf[order[i]] = static_cast<int>(i);
+    FAnswersMenu = menuKey;
+  }
+  const QSignalBlocker quiet(AnswerList);
+  AnswerList->clear();
+  for (std::size_t a = 0; a < n; ++a) {
+    auto* item = new QListWidgetItem(FromCp932(FProgress.Answers.Names[a]) + QStringLiteral("  ") +
+                                     PercentText(correct[a], asked[a]));
+    item->setData(Qt::UserRole, static_cast<int>(a));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(FColourOf[a] >= 0 ? Qt::Checked : Qt::Unchecked);
+    AnswerList->addItem(item);
+  }
+  MarkAnswerList();
+}
+
+void TProgressTab::MarkAnswerList() {
+  const QSignalBlocker quiet(AnswerList);
+  const auto drawn = static_cast<std::size_t>(
+      std::count_if(FColourOf.begin(), FColourOf.end(), [](int c) { return c >= 0; }));
+  for (int row = 0; row < AnswerList->count(); ++row) {
+    QListWidgetItem* item = AnswerList->item(row);
+    const int colour = FColourOf[static_cast<std::size_t>(item->data(Qt::UserRole).toInt())];
+    item->setIcon(colour >= 0 ? Swatch(kLineColours[colour]) : QIcon());
+    Qt::ItemFlags flags = item->flags();
+    flags.setFlag(Qt::ItemIsEnabled, colour >= 0 || drawn < kMostDrawn);
+    item->setFlags(flags);
+  }
+}
+
+void TProgressTab::AnswerChecked(QListWidgetItem* item) {
+  const auto answer = static_cast<std::size_t>(item->data(Qt::UserRole).toInt());
+  if (answer >= FColourOf.size()) return;
+  int& colour = FColourOf[answer];
+  if (item->checkState() == Qt::Checked && colour < 0) {
+    std::vector<bool> taken(kMostDrawn, false);
+    for (int c : FColourOf)
+      if (c >= 0) taken[static_cast<std::size_t>(c)] = true;
+    const auto free = std::find(taken.begin(), taken.end(), false);
+    if (free == taken.end()) {
+      const QSignalBlocker quiet(AnswerList);
+      item->setCheckState(Qt::Unchecked);
+      return;
+    }
+    colour = static_cast<int>(free - taken.begin());
+  } else if (item->checkState() != Qt::Checked && colour >= 0) {
+    colour = -1;
+  } else {
+    return;
+  }
+  MarkAnswerList();
+  ShowAnswers();
+}
+
 void TProgressTab::ShowAnswers() {
   QChart* chart = ChartView2->chart();
+  FAnswerLines.clear();
   chart->removeAllSeries();
   // A time axis left without series keeps no room for its labels once series come back; a
   // fresh one is laid out like the first.
@@ -304,27 +455,33 @@ void TProgressTab::ShowAnswers() {
   FTimeAxis2->setFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
   FTimeAxis2->setTickCount(6);
   chart->addAxis(FTimeAxis2, Qt::AlignBottom);
-  // The series are added and the axis set while they are still empty; each series then lays
-  // its points out once, not again for every axis attached and every series added after it.
-  const std::size_t n = FProgress.Answers.Names.size();
-  std::vector<QLineSeries*> added;
-  std::vector<QList<QPointF>> pointsOf(n);
-  for (std::size_t a = 0; a < n; ++a) {
-    auto* series = new QLineSeries;
-    series->setName(FromCp932(FProgress.Answers.Names[a]));
-    QList<QPointF>& points = pointsOf[a];
+  // Only the chosen answers are drawn, each in its own colour. The series are added and the
+  // axis set while they are still empty; each series then lays its points out once, not again
+  // for every axis attached and every series added after it.
+  std::vector<QList<QPointF>> pointsOf;
+  for (std::size_t a = 0; a < FColourOf.size(); ++a) {
+    if (FColourOf[a] < 0) continue;
+    TAnswerLine line;
+    line.Answer = a;
+    line.Line = new QLineSeries;
+    line.Line->setName(FromCp932(FProgress.Answers.Names[a]));
+    line.Line->setPen(QPen(kLineColours[FColourOf[a]], 2));
+    QList<QPointF> points;
     points.reserve(static_cast<qsizetype>(FProgress.Days.size()));
-    for (const TProgressDay& day : FProgress.Days) {
+    for (std::size_t d = 0; d < FProgress.Days.size(); ++d) {
+      const TProgressDay& day = FProgress.Days[d];
       const std::optional<double> percent = Percent(day.CorrectOf[a], day.AskedOf[a]);
       if (!percent) continue;  // not asked that day: no point, the line goes on to the next
       points.append(QPointF(static_cast<qreal>(MsOf(day.Day + 0.5)), *percent));
+      line.Days.push_back(d);
     }
     // Points mark the days while they are few; over months they would only blur the lines.
-    series->setPointsVisible(points.size() <= kMostDayPoints);
-    chart->addSeries(series);
-    series->attachAxis(FTimeAxis2);
-    series->attachAxis(FPercentAxis2);
-    added.push_back(series);
+    line.Line->setPointsVisible(points.size() <= kMostDayPoints);
+    chart->addSeries(line.Line);
+    line.Line->attachAxis(FTimeAxis2);
+    line.Line->attachAxis(FPercentAxis2);
+    pointsOf.push_back(std::move(points));
+    FAnswerLines.push_back(std::move(line));
   }
   // A click on an answer's legend entry hides or shows its line; the entry stays, paler.
   for (QLegendMarker* marker : chart->legend()->markers()) {
@@ -343,7 +500,7 @@ void TProgressTab::ShowAnswers() {
     SetTimeRange(FTimeAxis2, MsOf(FProgress.Days.front().Day + 0.5),
                  MsOf(FProgress.Days.back().Day + 0.5));
   ApplyFonts();
-  for (std::size_t a = 0; a < n; ++a) added[a]->replace(pointsOf[a]);
+  for (std::size_t i = 0; i < FAnswerLines.size(); ++i) FAnswerLines[i].Line->replace(pointsOf[i]);
   StringGrid2->verticalHeader()->setDefaultSectionSize(StringGrid2->fontMetrics().height() + 6);
 }
 
@@ -377,9 +534,21 @@ QString TProgressTab::PointText(int index) const {
          u'\n' + QStringLiteral("%1 / %2 正解").arg(p.Correct).arg(p.Asked);
 }
 
+QString TProgressTab::AnswerPointText(std::size_t answer, std::size_t day) const {
+  if (answer >= FProgress.Answers.Names.size() || day >= FProgress.Days.size()) return {};
+  const TProgressDay& d = FProgress.Days[day];
+  return FromCp932(FProgress.Answers.Names[answer]) + u'\n' + ShortDate(d.Day) + u'\n' +
+         QStringLiteral("%1 / %2 正解 (%3)")
+             .arg(d.CorrectOf[answer])
+             .arg(d.AskedOf[answer])
+             .arg(PercentText(d.CorrectOf[answer], d.AskedOf[answer]));
+}
+
 bool TProgressTab::eventFilter(QObject* watched, QEvent* event) {
   if (ChartView1 && watched == ChartView1->viewport() && event->type() == QEvent::MouseMove)
     Guard([&] { HoverAt(static_cast<QMouseEvent*>(event)->position().toPoint()); });
+  if (ChartView2 && watched == ChartView2->viewport() && event->type() == QEvent::MouseMove)
+    Guard([&] { HoverAnswerAt(static_cast<QMouseEvent*>(event)->position().toPoint()); });
   return QWidget::eventFilter(watched, event);
 }
 
@@ -404,6 +573,32 @@ void TProgressTab::HoverAt(const QPoint& pos) {
   }
   FHoverText = PointText(nearest);
   QToolTip::showText(ChartView1->viewport()->mapToGlobal(pos), FHoverText, ChartView1);
+}
+
+void TProgressTab::HoverAnswerAt(const QPoint& pos) {
+  constexpr qreal kReach = 6;
+  QChart* chart = ChartView2->chart();
+  const QPointF at = chart->mapFromScene(ChartView2->mapToScene(pos));
+  QString text;
+  qreal best = kReach * kReach;
+  for (const TAnswerLine& line : FAnswerLines) {
+    if (!line.Line->isVisible()) continue;
+    const QList<QPointF> points = line.Line->points();
+    for (qsizetype i = 0; i < points.size(); ++i) {
+      const QPointF d = chart->mapToPosition(points[i], line.Line) - at;
+      const qreal distance = d.x() * d.x() + d.y() * d.y();
+      if (distance <= best) {
+        best = distance;
+        text = AnswerPointText(line.Answer, line.Days[static_cast<std::size_t>(i)]);
+      }
+    }
+  }
+  if (text.isEmpty()) {
+    QToolTip::hideText();
+    return;
+  }
+  FHoverText = text;
+  QToolTip::showText(ChartView2->viewport()->mapToGlobal(pos), FHoverText, ChartView2);
 }
 
 void TProgressTab::Button13Click() {

@@ -19,6 +19,7 @@ class QCheckBox;
 class QDateTimeAxis;
 class QLineSeries;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QScatterSeries;
 class QTabWidget;
@@ -41,8 +42,11 @@ class TProgressTab : public QWidget {
   void HistoryChanged(const TRecordManager& records);
 
   // The text shown for the point of the per-test chart at index (date, time and "n / m 正解"),
-  // and the text last shown by hovering.
+  // and the text last shown by hovering (over either chart).
   QString PointText(int index) const;
+  // The text shown for the point of the per-answer chart of answer on FProgress.Days[day]: the
+  // answer's name, the date and "n / m 正解 (p%)".
+  QString AnswerPointText(std::size_t answer, std::size_t day) const;
   QString HoverText() const { return FHoverText; }
 
  protected:
@@ -58,8 +62,16 @@ class TProgressTab : public QWidget {
   void ShowPoints();
   void ShowAnswers();
   void ShowDays();
+  // Fills the answer chooser for the menu shown: the weakest answers drawn, or the answers drawn
+  // before when the same menu is shown again.
+  void FillAnswerList(std::int32_t menuKey);
+  void AnswerChecked(QListWidgetItem* item);
+  // Marks the drawn answers' colours in the chooser and lets no more be ticked than colours.
+  void MarkAnswerList();
   // Shows the text of the per-test point nearest to pos (viewport coordinates) as a tool tip.
   void HoverAt(const QPoint& pos);
+  // The same for the per-answer chart's points.
+  void HoverAnswerAt(const QPoint& pos);
   void ApplyFonts();
   void Button13Click();
   qint64 MsOf(TDateTime time);
@@ -72,12 +84,23 @@ class TProgressTab : public QWidget {
   TProgress FProgress;
   std::vector<std::pair<std::int32_t, qint64>> FMidnights;  // day -> local midnight in ms
   QString FHoverText;
+  // Per answer of the menu shown: the palette colour of its line, or -1 when it is not drawn.
+  // A line keeps its colour while it is drawn; a newly ticked answer takes the first free one.
+  std::vector<int> FColourOf;
+  std::int32_t FAnswersMenu = -1;  // the oldest entry of the menu FColourOf belongs to
+  struct TAnswerLine {
+    std::size_t Answer = 0;
+    QLineSeries* Line = nullptr;    // owned by the chart
+    std::vector<std::size_t> Days;  // FProgress.Days index of each point
+  };
+  std::vector<TAnswerLine> FAnswerLines;
 
   QListWidget* ListBox5 = nullptr;      // the distinct menus of the history, newest first
   QPushButton* Button13 = nullptr;      // "CSVで保存": writes the history as a CSV file
   QCheckBox* CheckBox2 = nullptr;       // writes only the chosen menu's tests when ticked
   QChartView* ChartView1 = nullptr;     // accuracy per test over time
   QChartView* ChartView2 = nullptr;     // accuracy per answer per day
+  QListWidget* AnswerList = nullptr;    // chooses the answers ChartView2 draws, by their ticks
   QTableWidget* StringGrid2 = nullptr;  // per day: tests, questions, accuracy
   QScatterSeries* FPoints = nullptr;
   QLineSeries* FAverage = nullptr;

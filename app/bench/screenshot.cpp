@@ -1,13 +1,15 @@
 // Takes the screenshots shown in the README: the real window on an X display, grabbed from the
 // screen. The test tab: the default menu chosen and a test at its third question. The progress
 // page ("progress"): three months of daily tests of the default menu, improving. The results
-// page ("results"): the same history, its five newest tests selected. The course page
-// ("course"): three weeks of a child's course, at stage 3. The children's answer buttons
-// ("child"): every chord of the course as a coloured flag.
+// page ("results"): the same history, its five newest tests selected. The progress page with a
+// menu of 40 single notes ("progress40"): three weeks of tests, some notes much weaker. The
+// course page ("course"): three weeks of a child's course, at stage 3. The children's answer
+// buttons ("child"): every chord of the course as a coloured flag.
 //
 //   xvfb-run -a -s "-screen 0 1024x768x24" ./screenshot docs/test-tab.png
 // clang-format off
 //   LC_ALL=ja_JP.UTF-8 TZ=Asia/Tokyo xvfb-run -a -s "-screen 0 1024x768x24" ./screenshot docs/progress-page.png progress
+//   LC_ALL=ja_JP.UTF-8 TZ=Asia/Tokyo xvfb-run -a -s "-screen 0 1024x768x24" ./screenshot /tmp/chart-40.png progress40
 //   LC_ALL=ja_JP.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" ./screenshot docs/results-page.png results
 //   LC_ALL=ja_JP.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" ./screenshot docs/course-page.png course
 //   LC_ALL=ja_JP.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" ./screenshot docs/child-buttons.png child
@@ -67,6 +69,43 @@ void WriteProgressHistory(const QString& folder) {
     }
   }
   records.SaveToFile(QFile::encodeName(QDir(folder).filePath("records.dat")).toStdString());
+}
+
+// Three weeks of daily tests of a menu of 40 single notes; each note has its own chance of
+// being named right, from about 30 % to about 95 % at first, each better by a
+// point a day.
+void WriteManyAnswersHistory(const QString& folder) {
+  static const char* const kNotes[] = {"ド",    "ド#", "レ",  "レ#", "ミ",  "ファ",
+                                       "ファ#", "ソ",  "ソ#", "ラ",  "ラ#", "シ"};
+  TTrainingMenu menu;
+  menu.Title = Cp932FromUtf8("単音 40");
+  menu.QuestionCount = 40;
+  for (std::int32_t n = 0; n < 40; ++n) {
+    const std::int32_t note[] = {48 + n};
+    menu.AddChord(note, Cp932FromUtf8(kNotes[n % 12] + std::to_string(3 + n / 12)));
+  }
+  std::vector<int> chance(40);
+  for (int& c : chance) c = 30 + RandomInt(66);
+  TRecordManager records;
+  const TDateTime first = EncodeDateTime({2026, 11, 26, 0, 0, 0, 0});
+  for (int day = 0; day < 22; ++day) {
+    for (int t = 0; t < 2; ++t) {
+      TTestRecord record;
+      record.Prepare(menu);
+      for (std::int32_t q = 0; q < record.ItemCount(); ++q) {
+        const std::int32_t right = record.ChordOf(q);
+        const int now = std::min(98, chance[static_cast<std::size_t>(right)] + day);
+        record.SetGivenAnswer(q, RandomInt(100) < now ? right : (right + 1) % 40);
+      }
+      const TDateTime when = first + day + (18.0 + t) / 24.0;
+      records.Clock = [when] { return when; };
+      records.Add(record);
+    }
+  }
+  records.SaveToFile(QFile::encodeName(QDir(folder).filePath("records.dat")).toStdString());
+  TMenuManager menus;
+  menus.Add(menu.Clone());
+  menus.SaveToFile(QFile::encodeName(QDir(folder).filePath("menus.dat")).toStdString());
 }
 
 // The day the course page is shown on, at 19:00.
@@ -135,13 +174,17 @@ int main(int argc, char* argv[]) {
   const QString target =
       argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("test-tab.png");
   const QString page = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-  const bool progress = page == QStringLiteral("progress");
+  const bool many = page == QStringLiteral("progress40");
+  const bool progress = page == QStringLiteral("progress") || many;
   const bool results = page == QStringLiteral("results");
   const bool course = page == QStringLiteral("course");
   const bool child = page == QStringLiteral("child");
   QTemporaryDir folder;
   if (!folder.isValid()) return 1;
-  if (progress || results) {
+  if (many) {
+    RandomSeed(20261217);
+    WriteManyAnswersHistory(folder.path());
+  } else if (progress || results) {
     RandomSeed(20261217);
     WriteProgressHistory(folder.path());
   }

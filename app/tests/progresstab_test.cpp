@@ -14,9 +14,11 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QScatterSeries>
+#include <QSet>
 #include <QTabBar>
 #include <QTableWidget>
 #include <cmath>
+#include <map>
 
 #include "../../training/tests/HistoryBuilder.h"
 #include "FileDialogAnswer.h"
@@ -49,7 +51,6 @@ class ProgressTabTest : public TFormFixture {
       MakeMenu("B", 2, {{{60, 64, 67}, "ドミソ4"}, {{59, 62, 67}, "シレソ3"}});
 
   void Start() {
-    ASSERT_TRUE(kLocalePinned);
     TRecordManager records;
     AddTest(records, *A, At(2026, 3, 1, 9, 0), {0, 1, 2, 3}, {0, 0, 0, 0});
     AddTest(records, *A, At(2026, 3, 1, 21, 30), {0, 1, 3, 3}, {1, 1, 1, 1});
@@ -59,10 +60,16 @@ class ProgressTabTest : public TFormFixture {
     AddTest(records, *A, At(2026, 3, 3, 8, 10), {0, 0, 0, 0}, {0, 0, 0, -1});
     AddTest(records, *B, At(2026, 3, 4, 7, 0), {1, 1}, {1, 1});
     AddTest(records, *A, At(2026, 3, 5, 12, 0), {3, 3, 3, 3}, {2, 2, 0, 0});
-    records.SaveToFile(PathOf("records.dat").toStdString());
     // The library holds only B, so the test tab starts on it.
+    StartWith(records, *B);
+  }
+
+  // Starts the window on records, with library as the only menu of the library.
+  void StartWith(const TRecordManager& records, const TTrainingMenu& library) {
+    ASSERT_TRUE(kLocalePinned);
+    records.SaveToFile(PathOf("records.dat").toStdString());
     TMenuManager menus;
-    menus.Add(B->Clone());
+    menus.Add(library.Clone());
     menus.SaveToFile(PathOf("menus.dat").toStdString());
     TFormFixture::Start();
   }
@@ -96,6 +103,29 @@ class ProgressTabTest : public TFormFixture {
       rows << row;
     }
     return rows;
+  }
+  static QStringList Names(const QChart* chart) {
+    QStringList names;
+    for (const QAbstractSeries* series : chart->series()) names << series->name();
+    return names;
+  }
+  static void ExpectDistinctColours(const QChart* chart) {
+    QSet<QRgb> colours;
+    for (QAbstractSeries* series : chart->series())
+      colours.insert(qobject_cast<QLineSeries*>(series)->color().rgb());
+    EXPECT_EQ(colours.size(), chart->series().size()) << Names(chart).join(u' ').toStdString();
+  }
+  static QDateTimeAxis* TimeAxis(const QChart* chart) {
+    const QList<QAbstractAxis*> axes = chart->axes(Qt::Horizontal);
+    return axes.size() == 1 ? qobject_cast<QDateTimeAxis*>(axes.front()) : nullptr;
+  }
+  // Moves the mouse over point of series in the chart of view.
+  static void HoverOver(QChartView* view, QXYSeries* series, const QPointF& point) {
+    const QPointF on = view->chart()->mapToPosition(point, series);
+    const QPointF at = view->mapFromScene(view->chart()->mapToScene(on)) + QPointF(1, -1);
+    QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
   }
   static void ExpectPoints(const QList<QPointF>& actual, const QList<QPointF>& expected) {
     ASSERT_EQ(actual.size(), expected.size());
@@ -289,6 +319,127 @@ TEST_F(ProgressTabTest, SavesTheHistoryAsCsvThroughTheDialog) {
                                               "2026-03-02T11:00:00,B,2,2,1,50.00\r\n"
                                               "2026-03-04T07:00:00,B,2,2,2,100.00\r\n"));
   EXPECT_TRUE(Reports.isEmpty());
+}
+
+// A menu of 40 answers "音1" to "音40"; the 160 questions of 1 March ask each four times, the
+// 40 of 2 March each once, all right then. Right on 1 March: 音31 none, 音8 and 音22 one,
+// 音14 two, 音39 three, the others all four; so the weakest are 音31, 音8, 音22, 音14, 音39.
+TEST_F(ProgressTabTest, ManyAnswersDrawOnlyTheChosenEachNamedInItsOwnColour) {
+  TTrainingMenu big;
+  big.Title = Cp932FromUtf8("四十");
+  big.QuestionCount = 160;
+  for (int a = 0; a < 40; ++a) {
+    const std::int32_t notes[] = {40 + a, 44 + a, 47 + a};
+    big.AddChord(notes, Cp932FromUtf8("音" + std::to_string(a + 1)));
+  }
+  const std::map<int, int> rightOf = {{30, 0}, {7, 1}, {21, 1}, {13, 2}, {38, 3}};
+  std::vector<std::int32_t> asked, given;
+  for (int a = 0; a < 40; ++a)
+    for (int q = 0; q < 4; ++q) {
+      asked.push_back(a);
+      const auto weak = rightOf.find(a);
+      given.push_back(weak == rightOf.end() || q < weak->second ? a : (a + 1) % 40);
+    }
+  TRecordManager records;
+  AddTest(records, big, At(2026, 3, 1, 9, 0), asked, given);
+  asked.clear();
+  for (int a = 0; a < 40; ++a) asked.push_back(a);
+  AddTest(records, big, At(2026, 3, 2, 9, 0), asked, asked);
+  StartWith(records, big);
+  ShowProgress();
+
+  QChart* chart = Chart("ChartView2");
+  const QStringList weakest = {"音8", "音14", "音22", "音31", "音39"};
+  EXPECT_EQ(Names(chart), weakest);
+  ExpectDistinctColours(chart);
+  QStringList legend;
+  for (QLegendMarker* marker : chart->legend()->markers()) legend << marker->label();
+  EXPECT_EQ(legend, weakest);
+
+  // The chooser lists every answer with its accuracy; the weakest are ticked.
+  QListWidget* chooser = List("AnswerList");
+  EXPECT_EQ(chooser->accessibleName(), "描く答え");
+  ASSERT_EQ(chooser->count(), 40);
+  EXPECT_EQ(chooser->item(30)->text(), "音31  20.0%");
+  EXPECT_EQ(chooser->item(0)->text(), "音1  100.0%");
+  QList<int> ticked;
+  for (int row = 0; row < 40; ++row)
+    if (chooser->item(row)->checkState() == Qt::Checked) ticked << row;
+  EXPECT_EQ(ticked, QList<int>({7, 13, 21, 30, 38}));
+
+  // Hovering over a point names its answer, day and accuracy.
+  auto* line = Series<QLineSeries>(chart, "音31");
+  ASSERT_TRUE(line);
+  HoverOver(Find<QChartView>("ChartView2"), line, line->points().front());
+  EXPECT_EQ(Page()->HoverText(), "音31\n2026/03/01\n0 / 4 正解 (0.0%)");
+
+  // Ticking more draws them, in colours of their own, up to ten at once.
+  for (int row = 0; row < 5; ++row) chooser->item(row)->setCheckState(Qt::Checked);
+  EXPECT_EQ(Names(chart), QStringList({"音1", "音2", "音3", "音4", "音5", "音8", "音14", "音22",
+                                       "音31", "音39"}));
+  ExpectDistinctColours(chart);
+  EXPECT_FALSE(chooser->item(5)->flags() & Qt::ItemIsEnabled);
+  EXPECT_TRUE(chooser->item(4)->flags() & Qt::ItemIsEnabled);
+  const QColor second = Series<QLineSeries>(chart, "音2")->color();
+  chooser->item(0)->setCheckState(Qt::Unchecked);
+  EXPECT_FALSE(Names(chart).contains("音1"));
+  EXPECT_TRUE(chooser->item(5)->flags() & Qt::ItemIsEnabled);
+  EXPECT_EQ(Series<QLineSeries>(chart, "音2")->color(), second);  // the others keep theirs
+  chooser->item(5)->setCheckState(Qt::Checked);
+  ExpectDistinctColours(chart);
+}
+
+TEST_F(ProgressTabTest, DefaultMenuAnswersGetDistinctColours) {
+  const auto menu = MakeDefaultMenu();
+  TRecordManager records;
+  AddTest(records, *menu, At(2026, 3, 1, 9, 0), {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5});
+  StartWith(records, *menu);
+  ShowProgress();
+  QListWidget* chooser = List("AnswerList");
+  ASSERT_EQ(chooser->count(), 6);
+  for (int row = 0; row < chooser->count(); ++row) chooser->item(row)->setCheckState(Qt::Checked);
+  QChart* chart = Chart("ChartView2");
+  EXPECT_EQ(chart->series().size(), 6);
+  ExpectDistinctColours(chart);
+}
+
+// Ticks name each date once: one day's tests get times and the date in the axis title; tests of
+// several days get dates at midnights.
+TEST_F(ProgressTabTest, TimeAxesShowTimesForOneDayAndDatesOtherwise) {
+  TRecordManager records;
+  AddTest(records, *A, At(2026, 12, 17, 9, 0), {0, 1, 2, 3}, {0, 0, 0, 0});
+  AddTest(records, *A, At(2026, 12, 17, 10, 20), {0, 1, 2, 3}, {0, 1, 0, 2});
+  StartWith(records, *A);
+  ShowProgress();
+  for (const char* name : {"ChartView1", "ChartView2"}) {
+    SCOPED_TRACE(name);
+    QDateTimeAxis* axis = TimeAxis(Chart(name));
+    ASSERT_TRUE(axis);
+    EXPECT_EQ(axis->format(), "H:mm");
+    EXPECT_EQ(axis->titleText(), "2026/12/17");
+    EXPECT_EQ(axis->min().date(), QDate(2026, 12, 17));
+    EXPECT_LE(axis->max(), QDateTime(QDate(2026, 12, 18), QTime(0, 0)));
+  }
+  QDateTimeAxis* tests = TimeAxis(Chart("ChartView1"));
+  EXPECT_EQ(tests->min(), QDateTime(QDate(2026, 12, 17), QTime(8, 0)));
+  EXPECT_EQ(tests->max(), QDateTime(QDate(2026, 12, 17), QTime(11, 0)));
+  EXPECT_EQ(tests->tickCount(), 4);  // 8:00, 9:00, 10:00, 11:00
+}
+
+TEST_F(ProgressTabTest, TimeAxesShowDatesOverSeveralDays) {
+  Start();
+  ShowProgress();
+  for (const char* name : {"ChartView1", "ChartView2"}) {
+    SCOPED_TRACE(name);
+    QDateTimeAxis* axis = TimeAxis(Chart(name));
+    ASSERT_TRUE(axis);
+    EXPECT_EQ(axis->format(), "yyyy/MM/dd");
+    EXPECT_EQ(axis->titleText(), "");
+    // 1 to 5 March: a tick at each midnight from the 1st to the 6th.
+    EXPECT_EQ(axis->min(), QDateTime(QDate(2026, 3, 1), QTime(0, 0)));
+    EXPECT_EQ(axis->max(), QDateTime(QDate(2026, 3, 6), QTime(0, 0)));
+    EXPECT_EQ(axis->tickCount(), 6);
+  }
 }
 
 }  // namespace
