@@ -5,14 +5,21 @@
 #include <QListView>
 #include <QPushButton>
 
+#include "PageControl.h"
+
 TKeyboardAccess::TKeyboardAccess(QWidget* window) : QObject(window), FWindow(window) {
   qApp->installEventFilter(this);
 }
 
 bool TKeyboardAccess::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+  const QEvent::Type type = event->type();
+  if ((type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::InputMethod) ||
+      !watched->isWidgetType())
+    return false;
   auto* widget = static_cast<QWidget*>(watched);
   if (widget->window() != FWindow) return false;
+  if (!TPageControl::InReach(widget)) return true;
+  if (type != QEvent::KeyPress) return false;
   const auto* key = static_cast<QKeyEvent*>(event);
   const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
 

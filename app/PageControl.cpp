@@ -1,134 +1,28 @@
 #include "PageControl.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPointer>
+#include <QStackedWidget>
 #include <QWheelEvent>
-#include <QWindow>
-#include <map>
 
-#include "AccessibleLeaf.h"
-
-namespace {
-
-// One tab as a screen reader sees it. Known by its page, so it stays right when other tabs are
-// hidden or shown; pressing it asks the page control like a click on the tab.
-class TAccessiblePageTab : public TAccessibleLeaf, public QAccessibleActionInterface {
- public:
-  TAccessiblePageTab(TPageTabBar* bar, QWidget* page) : FBar(bar), FPage(page) {}
-
-  bool isValid() const override { return FBar && FPage && Index() >= 0; }
-  QWindow* window() const override { return FBar ? FBar->window()->windowHandle() : nullptr; }
-  QAccessibleInterface* parent() const override {
-    return FBar ? QAccessible::queryAccessibleInterface(FBar.data()) : nullptr;
-  }
-  QString text(QAccessible::Text t) const override {
-    if (!isValid() || t != QAccessible::Name) return {};
-    return FBar->tabText(Index());
-  }
-  QRect rect() const override {
-    if (!isValid()) return {};
-    const QRect tab = FBar->tabRect(Index());
-    return QRect(FBar->mapToGlobal(tab.topLeft()), tab.size());
-  }
-  QAccessible::Role role() const override { return QAccessible::PageTab; }
-  QAccessible::State state() const override {
-    QAccessible::State s;
-    if (!isValid()) return s;
-    const int index = Index();
-    s.selectable = true;
-    s.focusable = true;
-    s.selected = index == FBar->currentIndex();
-    s.focused = s.selected && FBar->hasFocus();
-    s.disabled = !FBar->isTabEnabled(index);
-    return s;
-  }
-  void* interface_cast(QAccessible::InterfaceType type) override {
-    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
-                                                : nullptr;
-  }
-
-  QStringList actionNames() const override { return {pressAction()}; }
-  void doAction(const QString& actionName) override {
-    if (isValid() && actionName == pressAction()) FBar->Owner()->RequestPage(Index());
-  }
-  QStringList keyBindingsForAction(const QString& /*actionName*/) const override { return {}; }
-
- private:
-  int Index() const { return FBar && FPage ? FBar->Owner()->indexOf(FPage) : -1; }
-
-  QPointer<TPageTabBar> FBar;
-  QPointer<QWidget> FPage;
-};
-
-// The tab bar as a screen reader sees it: a list of the shown tabs only.
-class TAccessiblePageTabBar : public QAccessibleWidget {
- public:
-  explicit TAccessiblePageTabBar(TPageTabBar* bar)
-      : QAccessibleWidget(bar, QAccessible::PageTabList) {}
-  ~TAccessiblePageTabBar() override {
-    for (const auto& [page, id] : FTabs) QAccessible::deleteAccessibleInterface(id);
-  }
-
-  int childCount() const override { return static_cast<int>(ShownPages().size()); }
-  QAccessibleInterface* child(int index) const override {
-    const QList<QWidget*> pages = ShownPages();
-    if (index < 0 || index >= pages.size()) return nullptr;
-    QWidget* page = pages.at(index);
-    auto found = FTabs.find(page);
-    if (found == FTabs.end()) {
-      auto* tab = new TAccessiblePageTab(Bar(), page);
-      found = FTabs.emplace(page, QAccessible::registerAccessibleInterface(tab)).first;
-    }
-    return QAccessible::accessibleInterface(found->second);
-  }
-  int indexOfChild(const QAccessibleInterface* child) const override {
-    for (int i = 0; i < childCount(); ++i)
-      if (this->child(i) == child) return i;
-    return -1;
-  }
-  QAccessibleInterface* focusChild() const override {
-    if (!Bar()->hasFocus()) return nullptr;
-    const int current = ShownPages().indexOf(Bar()->Owner()->currentWidget());
-    return current >= 0 ? child(current) : nullptr;
-  }
-  QAccessibleInterface* childAt(int x, int y) const override {
-    for (int i = 0; i < childCount(); ++i) {
-      QAccessibleInterface* tab = child(i);
-      if (tab && tab->rect().contains(x, y)) return tab;
-    }
-    return nullptr;
-  }
-
- private:
-  TPageTabBar* Bar() const { return static_cast<TPageTabBar*>(widget()); }
-  QList<QWidget*> ShownPages() const {
-    QList<QWidget*> pages;
-    const TPageControl* owner = Bar()->Owner();
-    for (int i = 0; i < owner->count(); ++i)
-      if (!owner->PageHidden(i)) pages.append(owner->widget(i));
-    return pages;
-  }
-
-  mutable std::map<QWidget*, QAccessible::Id> FTabs;
-};
-
-QAccessibleInterface* PageTabBarAccessible(const QString& /*key*/, QObject* object) {
-  if (auto* bar = qobject_cast<TPageTabBar*>(object)) return new TAccessiblePageTabBar(bar);
-  return nullptr;
-}
-
-}  // namespace
+#include "PageControlAccessible.h"
+#include "ScreenReaderEvents.h"
 
 TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {
   static const bool factoryInstalled = [] {
-    QAccessible::installFactory(PageTabBarAccessible);
+    QAccessible::installFactory(PageControlAccessible);
     return true;
   }();
   (void)factoryInstalled;
   setTabBar(new TPageTabBar(this));
+  connect(this, &QTabWidget::currentChanged, this, [this] { UpdateReach(); });
+}
+
+TPageControl::~TPageControl() {
+  // The pages go after this part of the object: their removal must not come back here.
+  disconnect(this, nullptr, this, nullptr);
+  FOutOfReach.clear();
 }
 
 bool TPageControl::ChangeAllowed() const {
@@ -143,10 +37,11 @@ void TPageControl::SetPageHidden(QWidget* page, bool hidden) {
   QTabWidget::setTabVisible(index, !hidden);
   // Only the tab is disabled: the page's controls go on working for the program.
   tabBar()->setTabEnabled(index, !hidden);
-  if (QAccessible::isActive()) {
+  if (ScreenReadersListen()) {
     QAccessibleEvent reorder(tabBar(), QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&reorder);
+    TellScreenReaders(reorder);
   }
+  UpdateReach();
 }
 
 bool TPageControl::PageHidden(int index) const {
@@ -163,6 +58,62 @@ bool TPageControl::RequestPage(int index) {
   if (!ChangeAllowed()) return false;
   setCurrentIndex(index);
   return true;
+}
+
+bool TPageControl::PageInReach(int index) const {
+  return index >= 0 && index < count() && !FOutOfReach.contains(widget(index));
+}
+
+void TPageControl::LockChanged() { UpdateReach(); }
+
+bool TPageControl::InReach(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    const QWidget* stack = w->parentWidget();
+    if (!stack) break;
+    if (const auto* owner = qobject_cast<const TPageControl*>(stack->parentWidget()))
+      if (owner->indexOf(const_cast<QWidget*>(w)) >= 0) return !owner->FOutOfReach.contains(w);
+  }
+  return true;
+}
+
+void TPageControl::tabInserted(int index) {
+  QTabWidget::tabInserted(index);
+  UpdateReach();
+}
+
+void TPageControl::tabRemoved(int index) {
+  QTabWidget::tabRemoved(index);
+  // A page taken away is no page of this control any more.
+  for (auto it = FOutOfReach.begin(); it != FOutOfReach.end();)
+    it = indexOf(const_cast<QWidget*>(*it)) < 0 ? FOutOfReach.erase(it) : std::next(it);
+  UpdateReach();
+}
+
+void TPageControl::UpdateReach() {
+  const bool locked = !ChangeAllowed();
+  bool changed = false;
+  for (int i = 0; i < count(); ++i) {
+    QWidget* page = widget(i);
+    const bool out = i != currentIndex() && (PageHidden(i) || locked);
+    if (out == FOutOfReach.contains(page)) continue;
+    if (out)
+      FOutOfReach.insert(page);
+    else
+      FOutOfReach.remove(page);
+    if (!changed) {
+      // Asked before any other factory, so that no control of a page out of reach is made an
+      // accessible object that acts (the results grid, say, has a factory of its own).
+      QAccessible::removeFactory(OutOfReachAccessible);
+      QAccessible::installFactory(OutOfReachAccessible);
+    }
+    changed = true;
+    ForgetAccessibleObjects(page);
+  }
+  if (changed && ScreenReadersListen()) {
+    QAccessibleEvent reorder(findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly),
+                             QAccessible::ObjectReorder);
+    TellScreenReaders(reorder);
+  }
 }
 
 void TPageControl::keyPressEvent(QKeyEvent* event) {

@@ -7,7 +7,13 @@
 // A hidden page is out of the learner's reach by every one of those paths: its tab is neither
 // shown nor enabled (the tab bar steps over disabled tabs, not over hidden ones), and the
 // accessibility interface lists only the shown tabs. The program can still bring it to the front.
+//
+// The controls of a page out of reach (a hidden page, or while the page lock holds any page but
+// the one in front) take no action by any path: a screen reader finds neither the page nor its
+// controls (see PageControlAccessible.h), and keys that reach them anyway go nowhere
+// (TKeyboardAccess). The page in front is always within reach.
 
+#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 #include <functional>
@@ -17,6 +23,7 @@ class TPageControl : public QTabWidget {
 
  public:
   explicit TPageControl(QWidget* parent = nullptr);
+  ~TPageControl() override;
 
   // Sets allowChange (true on entry) to false to refuse the change.
   std::function<void(bool& allowChange)> OnChanging;
@@ -33,8 +40,25 @@ class TPageControl : public QTabWidget {
   // OnChanging allows it. True when the page is in front afterwards.
   bool RequestPage(int index);
 
+  // Whether the learner can reach page index now: the page in front always; another page while
+  // its tab is shown and the page lock lets a change through.
+  bool PageInReach(int index) const;
+  // To be called when what OnChanging answers may have changed (a test starts or ends).
+  void LockChanged();
+  // False for a widget on a page (of any page control) that is out of the learner's reach.
+  static bool InReach(const QWidget* widget);
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void tabInserted(int index) override;
+  void tabRemoved(int index) override;
+
+ private:
+  // Works out which pages are out of reach; the accessible objects of a page whose reach changed
+  // are dropped, to be made afresh as it is now.
+  void UpdateReach();
+
+  QSet<const QWidget*> FOutOfReach;  // pages
 };
 
 class TPageTabBar : public QTabBar {

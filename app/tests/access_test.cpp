@@ -4,13 +4,17 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QAccessibleEditableTextInterface>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWheelEvent>
+#include <functional>
 
 #include "FormFixture.h"
 #include "PageControl.h"
@@ -83,6 +87,57 @@ class AccessTest : public TFormFixture {
     }
   }
 
+  // Every accessible object a screen reader reaches from the window, walking down from it.
+  QList<QAccessibleInterface*> AccessibleTree() const {
+    QList<QAccessibleInterface*> seen;
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node,
+                                                               int depth) {
+      if (!node || depth > 14 || seen.contains(node)) return;
+      seen << node;
+      for (int i = 0; i < node->childCount(); ++i) walk(node->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(Form.get()), 0);
+    return seen;
+  }
+
+  // Tries everything a screen reader can do with an accessible object and its children: every
+  // action (press, toggle, set focus), setting its name and value, editing its text, setting its
+  // value, selecting its rows.
+  static void ActThroughEveryPath(QAccessibleInterface* node, int depth = 0) {
+    if (!node || depth > 3) return;
+    if (QAccessibleActionInterface* actions = node->actionInterface())
+      for (const QString& name : actions->actionNames()) actions->doAction(name);
+    node->setText(QAccessible::Value, QStringLiteral("7"));
+    node->setText(QAccessible::Name, QStringLiteral("7"));
+    if (QAccessibleEditableTextInterface* edit = node->editableTextInterface()) {
+      edit->insertText(0, QStringLiteral("1"));
+      edit->replaceText(0, 1, QStringLiteral("2"));
+      edit->deleteText(0, 1);
+    }
+    if (QAccessibleValueInterface* value = node->valueInterface())
+      value->setCurrentValue(value->minimumValue());
+    if (QAccessibleTableInterface* table = node->tableInterface())
+      for (int row = 0; row < table->rowCount(); ++row) table->selectRow(row);
+    for (int i = 0; i < std::min(node->childCount(), 20); ++i)
+      ActThroughEveryPath(node->child(i), depth + 1);
+  }
+
+  // Rejects every modal dialog that opens while it lives, and counts them.
+  struct TDialogCatcher {
+    int Opened = 0;
+    QTimer Poll;
+    TDialogCatcher() {
+      Poll.setInterval(5);
+      QObject::connect(&Poll, &QTimer::timeout, [this] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+          ++Opened;
+          dialog->reject();
+        }
+      });
+      Poll.start();
+    }
+  };
+
   QSet<QString> Seen;
 };
 
@@ -106,6 +161,69 @@ TEST_F(AccessTest, HiddenPagesAreReachedByNoPath) {
   EXPECT_TRUE(Seen.contains("TabSheet1"));
   EXPECT_TRUE(Seen.contains("TabSheet3"));
   EXPECT_EQ(AccessibleTabs(), kShownTabs);
+}
+
+TEST_F(AccessTest, HiddenPagesAreNoPartOfTheAccessibleTreeAndTheirControlsTakeNoAction) {
+  TMenuManager menus;
+  menus.Add(MakeDefaultMenu());
+  menus.Add(MakeDefaultMenu());
+  menus.SaveToFile(PathOf("menus.dat").toStdString());
+  const QByteArray menusFile = ReadFile("menus.dat");
+  Start();
+  QList<QWidget*> hidden;
+  for (const char* page : {"TabSheet4", "TabSheet5", "TabSheet6"}) {
+    hidden << Find<QWidget>(page);
+    hidden << Find<QWidget>(page)->findChildren<QWidget*>();
+  }
+  // Not one of them is in the tree a screen reader walks; the shown pages are.
+  QStringList pagesInTree, reached;
+  for (QAccessibleInterface* node : AccessibleTree()) {
+    auto* widget = qobject_cast<QWidget*>(node->object());
+    if (hidden.contains(widget)) reached << widget->objectName();
+    if (widget && widget->objectName().startsWith("TabSheet")) pagesInTree << widget->objectName();
+  }
+  EXPECT_TRUE(reached.isEmpty()) << reached.join(' ').toStdString();
+  pagesInTree.sort();
+  EXPECT_EQ(pagesInTree.join(' ').toStdString(), "TabSheet1 TabSheet2 TabSheet3 TabSheet7");
+
+  // Asked for directly, their controls do nothing by any path: not the screen reader's actions
+  // and edits, not a key sent to them.
+  QMap<QWidget*, QString> texts;
+  for (QWidget* widget : hidden) {
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) texts[widget] = edit->text();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) texts[widget] = memo->toPlainText();
+  }
+  QWidget* focused = QApplication::focusWidget();
+  TDialogCatcher dialogs;
+  QStringList acted;  // pressed, or given the focus
+  for (QWidget* widget : hidden) {
+    ActThroughEveryPath(QAccessible::queryAccessibleInterface(widget));
+    auto* button = qobject_cast<QPushButton*>(widget);
+    if ((button && button->isDown()) || QApplication::focusWidget() == widget)
+      acted << widget->objectName();
+  }
+  EXPECT_TRUE(acted.isEmpty()) << acted.join(' ').toStdString();
+  for (QWidget* widget : hidden) {
+    if (qobject_cast<QPushButton*>(widget)) {
+      QTest::keyClick(widget, Qt::Key_Space);
+      QTest::keyClick(widget, Qt::Key_Return);
+    } else if (texts.contains(widget)) {
+      QTest::keyClicks(widget, "5");
+    }
+  }
+  QTest::qWait(200);  // a click that was animated would land meanwhile
+  EXPECT_EQ(QApplication::focusWidget(), focused);
+  EXPECT_EQ(dialogs.Opened, 0);
+  for (auto [widget, text] : texts.asKeyValueRange()) {
+    const QString now = qobject_cast<QLineEdit*>(widget)
+                            ? static_cast<QLineEdit*>(widget)->text()
+                            : static_cast<QPlainTextEdit*>(widget)->toPlainText();
+    EXPECT_EQ(now.toStdString(), text.toStdString()) << widget->objectName().toStdString();
+  }
+  EXPECT_TRUE(List("ListBox4")->selectedItems().isEmpty());
+  EXPECT_EQ(Form->Menus().Count(), 2);
+  Exit();
+  EXPECT_EQ(ReadFile("menus.dat"), menusFile);
 }
 
 TEST_F(AccessTest, AccessiblePressBringsAShownPageToTheFront) {
@@ -323,6 +441,7 @@ TEST_F(AccessTest, TheGridIsOneTabStopThatShowsFocus) {
 }
 
 TEST_F(AccessTest, EveryListEditScrollBarAndTheGridHasAnAccessibleName) {
+  WriteFile("config.ini", "[a]\r\nauthor=1\r\n");  // the authoring pages are read when shown
   Start();
   struct TNamed {
     const char* Control;

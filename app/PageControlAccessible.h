@@ -1,0 +1,21 @@
+#pragma once
+// The page control as a screen reader sees it: the tab bar lists only the shown tabs, and the
+// pages list only the pages within the learner's reach. A page out of reach (hidden, or behind
+// the page lock) and every control on it answer as an empty, invisible item that offers nothing:
+// no action, no text to edit, no value to set, no line to select, no children.
+
+class QAccessibleInterface;
+class QObject;
+class QString;
+class QWidget;
+
+// Accessibility factories. PageControlAccessible serves the tab bar and the page stack of a
+// TPageControl; OutOfReachAccessible serves whatever lies on a page out of reach. Both give
+// nullptr for anything else.
+QAccessibleInterface* PageControlAccessible(const QString& key, QObject* object);
+QAccessibleInterface* OutOfReachAccessible(const QString& key, QObject* object);
+
+// Drops the accessible objects made so far for root and every widget on it, so that the next
+// question makes them afresh for the page's new reach. A screen reader holding one of them finds
+// it gone.
+void ForgetAccessibleObjects(QWidget* root);
