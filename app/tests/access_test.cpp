@@ -10,12 +10,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWheelEvent>
 #include <functional>
 
+#include "../../training/tests/HistoryBuilder.h"
 #include "FormFixture.h"
 #include "PageControl.h"
 #include "TrainingMenu.h"
@@ -224,6 +226,72 @@ TEST_F(AccessTest, HiddenPagesAreNoPartOfTheAccessibleTreeAndTheirControlsTakeNo
   EXPECT_EQ(Form->Menus().Count(), 2);
   Exit();
   EXPECT_EQ(ReadFile("menus.dat"), menusFile);
+}
+
+TEST_F(AccessTest, DuringATestTheOtherPagesControlsTakeNoAction) {
+  const auto menu = MakeDefaultMenu();
+  TRecordManager records;
+  AddTest(records, *menu, At(2026, 3, 1, 9), {0, 1}, {0, 0});
+  records.SaveToFile(PathOf("records.dat").toStdString());
+  WriteFile("config.ini",
+            QByteArray::fromStdString(Cp932FromUtf8("[a]\r\ndev=内蔵シンセサイザー\r\n")));
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Midi->OpenPort() == 0; }));
+  ClickLine(List("ListBox3"), 0);
+  Clock.Advance(0);
+  Click(Button("Button3"));
+  ASSERT_TRUE(Timer("Timer1")->Enabled());
+
+  // Only the test page is in the tree while the test runs.
+  QStringList pagesInTree;
+  for (QAccessibleInterface* node : AccessibleTree())
+    if (node->object() && node->object()->objectName().startsWith("TabSheet"))
+      pagesInTree << node->object()->objectName();
+  EXPECT_EQ(pagesInTree.join(' ').toStdString(), "TabSheet2");
+
+  QList<QWidget*> others;
+  for (const char* page : {"TabSheet1", "TabSheet3", "TabSheet7"}) {
+    others << Find<QWidget>(page);
+    others << Find<QWidget>(page)->findChildren<QWidget*>();
+  }
+  auto* history = Find<QListView>("ListBox2");
+  auto* volume = Find<QSlider>("VolumeBar");
+  const QString scores = Find<QPlainTextEdit>("Memo1")->toPlainText();
+  const std::size_t opens = Midi->Opens().size();
+  QWidget* focused = QApplication::focusWidget();
+  TDialogCatcher dialogs;
+  QStringList acted;  // pressed, or given the focus
+  for (QWidget* widget : others) {
+    ActThroughEveryPath(QAccessible::queryAccessibleInterface(widget));
+    auto* button = qobject_cast<QPushButton*>(widget);
+    if ((button && button->isDown()) || QApplication::focusWidget() == widget)
+      acted << widget->objectName();
+    if (button) QTest::keyClick(button, Qt::Key_Space);
+  }
+  EXPECT_TRUE(acted.isEmpty()) << acted.join(' ').toStdString();
+  QTest::qWait(200);  // a click that was animated would land meanwhile
+  EXPECT_EQ(QApplication::focusWidget(), focused);
+  EXPECT_EQ(dialogs.Opened, 0);
+  EXPECT_EQ(Midi->Opens().size(), opens);  // "デバイスの変更" did not open the device again
+  EXPECT_FALSE(history->selectionModel()->hasSelection());
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo1")->toPlainText().toStdString(), scores.toStdString());
+  EXPECT_EQ(volume->value(), 100);
+  EXPECT_TRUE(Timer("Timer1")->Enabled());
+  EXPECT_EQ(Front(), "TabSheet2");
+
+  // Once the test is over they act again.
+  Click(Button("Button3"));
+  ASSERT_FALSE(Timer("Timer1")->Enabled());
+  QAccessibleInterface* line =
+      QAccessible::queryAccessibleInterface(history)->tableInterface()->cellAt(0, 0);
+  ASSERT_NE(line, nullptr);
+  line->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(history->selectionModel()->hasSelection());
+  EXPECT_NE(Find<QPlainTextEdit>("Memo1")->toPlainText(), scores);
+  QAccessible::queryAccessibleInterface(Button("Button1"))
+      ->actionInterface()
+      ->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(WaitUntil([&] { return Midi->Opens().size() > opens; }));
 }
 
 TEST_F(AccessTest, AccessiblePressBringsAShownPageToTheFront) {
