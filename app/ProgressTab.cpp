@@ -163,6 +163,7 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
   StringGrid2->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   StringGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
   StringGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
+  StringGrid2->setTabKeyNavigation(false);  // one Tab stop: Tab leaves it, arrows move inside
   StringGrid2->setMinimumHeight(90);
   StringGrid2->verticalHeader()->setDefaultSectionSize(StringGrid2->fontMetrics().height() + 6);
 

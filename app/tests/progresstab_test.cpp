@@ -191,6 +191,25 @@ TEST_F(ProgressTabTest, TablePerDayNewestFirst) {
                                          {"2026/03/02", "1", "2", "50.0%"}}));
 }
 
+TEST_F(ProgressTabTest, TheDayTableIsOneTabStopWithArrowsInside) {
+  Start();
+  ShowProgress();
+  auto* table = Find<QTableWidget>("StringGrid2");
+  ASSERT_GT(table->rowCount(), 1);
+  table->setFocus();
+  ASSERT_TRUE(table->hasFocus());
+  table->setCurrentCell(0, 0);
+  QTest::keyClick(table, Qt::Key_Down);
+  EXPECT_EQ(table->currentRow(), 1);
+  QTest::keyClick(table, Qt::Key_Right);
+  EXPECT_EQ(table->currentColumn(), 1);
+  for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+    table->setFocus();
+    QTest::keyClick(table, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    EXPECT_FALSE(table->isAncestorOf(QApplication::focusWidget())) << key;  // itself included
+  }
+}
+
 TEST_F(ProgressTabTest, LockedDuringATestAndRefreshedAfterIt) {
   Start();
   ShowProgress();
