@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTabBar>
 #include <initializer_list>
 #include <utility>
 
@@ -243,6 +244,7 @@ void TForm1::BuildControls() {
            {Edit5, u"ルート"},
            {Memo6, u"和音リスト"}})
     control->setAccessibleName(QString::fromUtf16(name));
+  PageControl1->tabBar()->setAccessibleName(QStringLiteral("ページ"));
   Label4->setBuddy(Edit2);
   Label5->setBuddy(ScrollBar1);
   // A message in the status line is the status bar's name, and a change of name is announced.

@@ -1,11 +1,13 @@
 #include "KeyboardAccess.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListView>
 #include <QPushButton>
 
 #include "PageControl.h"
+#include "ScreenReaderEvents.h"
 
 TKeyboardAccess::TKeyboardAccess(QWidget* window) : QObject(window), FWindow(window) {
   qApp->installEventFilter(this);
@@ -42,8 +44,16 @@ bool TKeyboardAccess::eventFilter(QObject* watched, QEvent* event) {
           list->selectionModel()->hasSelection() ||
           list->selectionMode() == QAbstractItemView::NoSelection)
         return false;
-      list->selectionModel()->setCurrentIndex(list->model()->index(0, 0),
-                                              QItemSelectionModel::ClearAndSelect);
+      const QModelIndex first = list->model()->index(0, 0);
+      const bool moves = list->currentIndex() != first;
+      list->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
+      // A move of the current line is told to screen readers by the list itself; a line that
+      // was current already and is now selected is told here.
+      if (!moves && ScreenReadersListen()) {
+        QAccessibleEvent focus(list, QAccessible::Focus);
+        focus.setChild(first.row());
+        TellScreenReaders(focus);
+      }
       return true;
     }
     default:

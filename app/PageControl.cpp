@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QWheelEvent>
 
@@ -17,6 +18,14 @@ TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {
   (void)factoryInstalled;
   setTabBar(new TPageTabBar(this));
   connect(this, &QTabWidget::currentChanged, this, [this] { UpdateReach(); });
+  // Shortcuts, so that they work in lists, edit boxes and scroll bars too, which take PageUp and
+  // PageDown for themselves.
+  for (const bool forward : {true, false}) {
+    auto* shortcut =
+        new QShortcut(QKeySequence(Qt::CTRL | (forward ? Qt::Key_PageDown : Qt::Key_PageUp)), this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, forward] { StepPage(forward); });
+  }
 }
 
 TPageControl::~TPageControl() {
@@ -58,6 +67,30 @@ bool TPageControl::RequestPage(int index) {
   if (!ChangeAllowed()) return false;
   setCurrentIndex(index);
   return true;
+}
+
+void TPageControl::StepPage(bool forward) {
+  const int pages = count();
+  for (int tried = 1, index = currentIndex(); tried < pages; ++tried) {
+    index = (index + (forward ? 1 : pages - 1)) % pages;
+    if (PageHidden(index) || !tabBar()->isTabEnabled(index)) continue;
+    if (RequestPage(index)) FocusFirstControl();
+    return;
+  }
+}
+
+void TPageControl::FocusFirstControl() {
+  // The window's focus chain holds the Tab order.
+  QWidget* page = currentWidget();
+  if (!page) return;
+  QWidget* window = page->window();
+  for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+    if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+        w->isVisibleTo(page)) {
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
 }
 
 bool TPageControl::PageInReach(int index) const {
@@ -117,11 +150,11 @@ void TPageControl::UpdateReach() {
 }
 
 void TPageControl::keyPressEvent(QKeyEvent* event) {
-  // Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageUp/PageDown switch pages here.
+  // Ctrl+Tab and Ctrl+Shift+Tab switch pages here, as the tab widget does.
   if ((event->modifiers() & Qt::ControlModifier) &&
-      (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab ||
-       event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) &&
-      !ChangeAllowed()) {
+      (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
+    const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+    StepPage(!back);
     event->accept();
     return;
   }

@@ -4,6 +4,10 @@
 // first, and a refused change leaves the current page in front without showing the other one.
 // Changes made by the program are not asked about.
 //
+// Ctrl+Tab and Ctrl+PageDown step to the next shown page, Ctrl+Shift+Tab and Ctrl+PageUp to the
+// one before, from wherever the focus is in the control; a page brought to the front by these
+// keys gets the focus on its first control in Tab order.
+//
 // A hidden page is out of the learner's reach by every one of those paths: its tab is neither
 // shown nor enabled (the tab bar steps over disabled tabs, not over hidden ones), and the
 // accessibility interface lists only the shown tabs. The program can still bring it to the front.
@@ -39,6 +43,9 @@ class TPageControl : public QTabWidget {
   // Brings page index to the front as a learner's request: only a shown page, and only when
   // OnChanging allows it. True when the page is in front afterwards.
   bool RequestPage(int index);
+  // Brings the next shown page (or the one before) to the front as the learner's request, going
+  // round at the ends; a page that comes to the front gets the focus on its first control.
+  void StepPage(bool forward);
 
   // Whether the learner can reach page index now: the page in front always; another page while
   // its tab is shown and the page lock lets a change through.
@@ -57,6 +64,8 @@ class TPageControl : public QTabWidget {
   // Works out which pages are out of reach; the accessible objects of a page whose reach changed
   // are dropped, to be made afresh as it is now.
   void UpdateReach();
+  // Focuses the first control of the page in front in Tab order.
+  void FocusFirstControl();
 
   QSet<const QWidget*> FOutOfReach;  // pages
 };

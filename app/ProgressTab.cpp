@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QGraphicsLayout>
@@ -21,6 +22,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolTip>
@@ -72,6 +74,7 @@ QChartView* MakeChartView(QWidget* parent, const char* name, const QString& titl
   chart->addAxis(percentAxis, Qt::AlignLeft);
   auto* view = new QChartView(chart, parent);
   view->setObjectName(QString::fromLatin1(name));
+  view->setAccessibleName(title);
   view->setRenderHint(QPainter::Antialiasing);
   view->setMinimumHeight(150);
   return view;
@@ -93,6 +96,14 @@ void SetTimeRange(QDateTimeAxis* axis, qint64 first, qint64 last) {
   const qint64 room = std::max<qint64>((last - first) / 40, kDayMs / 2);
   axis->setRange(QDateTime::fromMSecsSinceEpoch(first - room),
                  QDateTime::fromMSecsSinceEpoch(last + room));
+}
+
+// The learner's documents folder (the home folder while there is none) and today's file there.
+QString SuggestedCsvPath() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+  return QDir(folder).filePath(QStringLiteral("tonfalo-%1.csv")
+                                   .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
 }
 
 }  // namespace
@@ -181,6 +192,7 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
   page->addLayout(side, 0);
   page->addLayout(figures, 1);
   ListBox5->setFixedWidth(170);
+  QWidget::setTabOrder(CheckBox2, Button13);  // down the side as it shows
 
   connect(ListBox5, &QListWidget::currentRowChanged, this,
           [this](int row) { Guard([&] { ShowMenu(row); }); });
@@ -416,9 +428,9 @@ void TProgressTab::Button13Click() {
     for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = static_cast<std::int32_t>(i);
   }
   QString filter;
-  const QString path = AskSaveFileName(this, QStringLiteral("CSVで保存"),
-                                       {kPerTestFilter, kPerQuestionFilter}, QStringLiteral("csv"),
-                                       &filter);
+  const QString path =
+      AskSaveFileName(this, QStringLiteral("CSVで保存"), {kPerTestFilter, kPerQuestionFilter},
+                      QStringLiteral("csv"), &filter, SuggestedCsvPath());
   if (path.isEmpty()) return;
   const THistoryCsvLayout layout =
       filter == kPerQuestionFilter ? THistoryCsvLayout::PerQuestion : THistoryCsvLayout::PerTest;

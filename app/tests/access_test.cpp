@@ -20,6 +20,7 @@
 #include "../../training/tests/HistoryBuilder.h"
 #include "FormFixture.h"
 #include "PageControl.h"
+#include "ScreenReaderEvents.h"
 #include "TrainingMenu.h"
 
 namespace {
@@ -37,27 +38,33 @@ class AccessTest : public TFormFixture {
     QApplication::sendEvent(target, &wheel);
   }
 
-  // Every way the learner has of changing the page, each tried many times in both directions.
+  // Every way the learner has of changing the page, each tried many times in both directions;
+  // the page in front after each try is seen.
   void TryEveryPath() {
-    for (int turn = 0; turn < 8; ++turn) {
-      Wheel(Tabs(), -120);
-      QTest::keyClick(Pages(), Qt::Key_Tab, Qt::ControlModifier);
-      QTest::keyClick(Pages(), Qt::Key_PageDown, Qt::ControlModifier);
-      QTest::keyClick(Tabs(), Qt::Key_PageDown, Qt::ControlModifier);
-      QTest::keyClick(Tabs(), Qt::Key_Right);
-      QTest::keyClick(Tabs(), Qt::Key_End);
-      QCoreApplication::processEvents();
-      Seen << Front();
-    }
-    for (int turn = 0; turn < 8; ++turn) {
-      Wheel(Tabs(), 120);
-      QTest::keyClick(Pages(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-      QTest::keyClick(Pages(), Qt::Key_PageUp, Qt::ControlModifier);
-      QTest::keyClick(Tabs(), Qt::Key_PageUp, Qt::ControlModifier);
-      QTest::keyClick(Tabs(), Qt::Key_Left);
-      QTest::keyClick(Tabs(), Qt::Key_Home);
-      QCoreApplication::processEvents();
-      Seen << Front();
+    for (int back = 0; back < 2; ++back) {
+      const Qt::KeyboardModifiers shift = back ? Qt::ShiftModifier : Qt::NoModifier;
+      const std::vector<std::function<void()>> paths = {
+          [&] { Wheel(Tabs(), back ? 120 : -120); },
+          [&] {
+            QTest::keyClick(Pages(), back ? Qt::Key_Backtab : Qt::Key_Tab,
+                            Qt::ControlModifier | shift);
+          },
+          [&] {
+            QTest::keyClick(Pages(), back ? Qt::Key_PageUp : Qt::Key_PageDown, Qt::ControlModifier);
+          },
+          [&] {
+            QTest::keyClick(Tabs(), back ? Qt::Key_PageUp : Qt::Key_PageDown, Qt::ControlModifier);
+          },
+          [&] { QTest::keyClick(Tabs(), back ? Qt::Key_Left : Qt::Key_Right); },
+          [&] { QTest::keyClick(Tabs(), back ? Qt::Key_Home : Qt::Key_End); },
+      };
+      for (int turn = 0; turn < 8; ++turn) {
+        for (const auto& path : paths) {
+          path();
+          QCoreApplication::processEvents();
+          Seen << Front();
+        }
+      }
     }
   }
 
@@ -440,6 +447,77 @@ TEST_F(AccessTest, AListWithoutSelectionSelectsItsFirstLineOnTheFirstArrowKey) {
   EXPECT_EQ(Timer("Timer2")->Tag(), 0);  // the selection counts as the learner's choice
 }
 
+// What a screen reader is told has the focus.
+QList<QAccessibleInterface*> gFocused;
+
+void KeepFocused(QAccessibleEvent* event) {
+  if (event->type() == QAccessible::Focus) gFocused << event->accessibleInterface();
+}
+
+TEST_F(AccessTest, AListsLineSelectedByTheFirstArrowKeyIsToldToScreenReaders) {
+  Start();
+  QListWidget* list = List("ListBox3");
+  ASSERT_GT(list->count(), 0);
+  list->setCurrentRow(0);  // current, but not selected
+  list->clearSelection();
+  list->setFocus();
+  gFocused.clear();
+  const TScreenReaderListener previous = InstallScreenReaderListener(KeepFocused);
+  QTest::keyClick(list, Qt::Key_Down);
+  InstallScreenReaderListener(previous);
+  ASSERT_EQ(list->selectedItems().size(), 1);
+  ASSERT_EQ(gFocused.size(), 1);
+  ASSERT_NE(gFocused[0], nullptr);
+  EXPECT_EQ(gFocused[0]->text(QAccessible::Name), list->item(0)->text());
+  EXPECT_TRUE(gFocused[0]->state().selected);
+}
+
+TEST_F(AccessTest, CtrlPageDownAndUpStepThroughTheShownPagesToTheirFirstControls) {
+  Start();
+  struct TStep {
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+    const char* Page;
+    const char* Focus;  // objectName, or an answer button's tag
+  };
+  // From a list, an edit box and a scroll bar, which take PageDown and PageUp for themselves.
+  for (const char* from : {"ListBox3", "Memo2", "ScrollBar1"}) {
+    SCOPED_TRACE(from);
+    Pages()->setCurrentWidget(Find<QWidget>("TabSheet2"));
+    QCoreApplication::processEvents();
+    Find<QWidget>(from)->setFocus();
+    for (const TStep& step :
+         {TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet3", "StringGrid1"},
+          TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet7", "ListBox5"},
+          TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet1", "ListBox1"},
+          TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet2", "0"},
+          TStep{Qt::Key_PageUp, Qt::ControlModifier, "TabSheet1", "ListBox1"},
+          TStep{Qt::Key_PageUp, Qt::ControlModifier, "TabSheet7", "ListBox5"},
+          TStep{Qt::Key_Tab, Qt::ControlModifier, "TabSheet1", "ListBox1"},
+          TStep{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "TabSheet7",
+                "ListBox5"}}) {
+      QTest::keyClick(QApplication::focusWidget(), step.Key, step.Modifiers);
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_NE(focus, nullptr);
+      EXPECT_EQ(Front(), step.Page);
+      const bool answer = focus->parentWidget()->objectName() == "FlowPanel1";
+      EXPECT_EQ(answer ? focus->property("Tag").toString() : focus->objectName(), step.Focus);
+    }
+  }
+  // Not while a test runs.
+  Pages()->setCurrentWidget(Find<QWidget>("TabSheet2"));
+  ClickLine(List("ListBox3"), 0);
+  Clock.Advance(0);
+  Click(Button("Button3"));
+  ASSERT_TRUE(Timer("Timer1")->Enabled());
+  QWidget* memo = Find<QWidget>("Memo2");
+  memo->setFocus();
+  QTest::keyClick(memo, Qt::Key_PageDown, Qt::ControlModifier);
+  QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(Front(), "TabSheet2");
+  EXPECT_EQ(QApplication::focusWidget(), memo);
+}
+
 TEST_F(AccessTest, TabFollowsTheDescribedAndTheVisualOrder) {
   Start();
   struct TPage {
@@ -522,12 +600,15 @@ TEST_F(AccessTest, EveryListEditScrollBarAndTheGridHasAnAccessibleName) {
         TNamed{"ListBox2", "テストの履歴"}, TNamed{"Memo1", "正答率"},
         TNamed{"ListBox4", "メニュー一覧"}, TNamed{"Edit2", "問題数"}, TNamed{"Memo3", "題名"},
         TNamed{"Memo4", "和音"}, TNamed{"Memo5", "和音リスト"}, TNamed{"Edit3", "最低音"},
-        TNamed{"Edit4", "最高音"}, TNamed{"Edit5", "ルート"}, TNamed{"Memo6", "和音リスト"}}) {
+        TNamed{"Edit4", "最高音"}, TNamed{"Edit5", "ルート"}, TNamed{"Memo6", "和音リスト"},
+        TNamed{"ChartView1", "テストごとの正答率"},
+        TNamed{"ChartView2", "答えごとの正答率 (日ごと)"}}) {
     QAccessibleInterface* control =
         QAccessible::queryAccessibleInterface(Find<QWidget>(named.Control));
     ASSERT_NE(control, nullptr) << named.Control;
     EXPECT_EQ(control->text(QAccessible::Name), QString::fromUtf8(named.Name)) << named.Control;
   }
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Tabs())->text(QAccessible::Name), "ページ");
   // None is left out: every list, edit box and scroll bar of the window carries a name.
   const QList<QWidget*> all = Form->findChildren<QWidget*>();
   for (QWidget* widget : all) {

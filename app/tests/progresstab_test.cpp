@@ -12,12 +12,15 @@
 #include <QScatterSeries>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <cmath>
 
 #include "../../training/tests/HistoryBuilder.h"
 #include "FileDialogAnswer.h"
 #include "FormFixture.h"
 #include "ProgressTab.h"
+#include "ScopedEnv.h"
 
 namespace {
 
@@ -208,6 +211,52 @@ TEST_F(ProgressTabTest, TheDayTableIsOneTabStopWithArrowsInside) {
     QTest::keyClick(table, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
     EXPECT_FALSE(table->isAncestorOf(QApplication::focusWidget())) << key;  // itself included
   }
+}
+
+TEST_F(ProgressTabTest, TabGoesDownTheSideThenThroughTheFigures) {
+  Start();
+  ShowProgress();
+  MenuList()->setFocus();
+  QStringList order;
+  for (int i = 0; i < 6; ++i) {
+    order << QApplication::focusWidget()->objectName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(order.join(' ').toStdString(),
+            "ListBox5 CheckBox2 Button13 ChartView1 ChartView2 StringGrid2");
+}
+
+TEST_F(ProgressTabTest, TheCsvDialogSuggestsTodaysFileInTheDocumentsFolder) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  ASSERT_TRUE(QDir(home.path()).mkdir("Documents"));
+  const TScopedEnv homeEnv("HOME", home.path().toLocal8Bit());
+  const TScopedEnv configEnv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+  Start();
+  ShowProgress();
+  QString folder, file;
+  auto* poll = new QTimer(Page());
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, poll, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    poll->stop();
+    folder = dialog->directory().absolutePath();
+    file = dialog->selectedFiles().value(0);
+    dialog->reject();
+  });
+  poll->start();
+  const QDate today = QDate::currentDate();
+  Click(Button("Button13"));
+  const QString documents = QDir(home.path()).filePath("Documents");
+  EXPECT_EQ(folder.toStdString(), documents.toStdString());
+  // The date of the day the dialog opened (the test may run over midnight).
+  const QStringList names = {"tonfalo-" + today.toString("yyyyMMdd") + ".csv",
+                             "tonfalo-" + today.addDays(1).toString("yyyyMMdd") + ".csv"};
+  EXPECT_TRUE(file == QDir(documents).filePath(names[0]) ||
+              file == QDir(documents).filePath(names[1]))
+      << file.toStdString();
+  EXPECT_TRUE(Reports.isEmpty());
 }
 
 TEST_F(ProgressTabTest, LockedDuringATestAndRefreshedAfterIt) {
