@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
@@ -29,6 +30,12 @@
 namespace {
 
 constexpr QSize kClientArea(789, 703);
+// The least room a window's frame takes on a desktop (borders, a title bar, a desktop panel),
+// and the smallest screen the window must fit: 1280 x 800 at twice the scale. Pages smaller
+// than described scroll.
+constexpr QSize kFrameRoom(80, 80);
+constexpr QSize kSmallestScreen(640, 400);
+constexpr QSize kSmallestClient = kSmallestScreen - kFrameRoom;
 constexpr int kStatusBarHeight = 19;
 const QString kFormFont = QStringLiteral("メイリオ");
 
@@ -82,6 +89,16 @@ QListWidget* MakeList(QWidget* page, const char* name, QRect place,
   auto* list = Make<QListWidget>(page, name, place, anchors);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   return list;
+}
+
+// The described size, or on a screen too small for it what fits there beside the window's frame.
+QSize FittedClientSize(const QScreen* screen) {
+  QSize size = kClientArea;
+  if (!screen) return size;
+  const QSize room = screen->availableGeometry().size();
+  if (size.width() > room.width()) size.setWidth(room.width() - kFrameRoom.width());
+  if (size.height() > room.height()) size.setHeight(room.height() - kFrameRoom.height());
+  return size.expandedTo(kSmallestClient);
 }
 
 QWidget* MakePage(TPageControl* pages, const char* name, const QString& caption) {
@@ -270,8 +287,9 @@ void TForm1::BuildControls() {
   Timer3 = makeTimer("Timer3", 1, -255);
   Timer4 = makeTimer("Timer4", 2000, 0);
 
+  setMinimumSize(kSmallestClient);
   move(0, 0);
-  resize(kClientArea);
+  resize(FittedClientSize(screen()));
 }
 
 void TForm1::ConnectHandlers() {

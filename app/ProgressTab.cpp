@@ -1,5 +1,6 @@
 #include "ProgressTab.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QChart>
 #include <QChartView>
@@ -22,6 +23,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -187,10 +189,24 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
   figures->addWidget(ChartView1, 5);
   figures->addWidget(ChartView2, 5);
   figures->addWidget(StringGrid2, 2);
-  auto* page = new QHBoxLayout(this);
+  // The controls stand on what scrolls, when the page is smaller than its layout needs.
+  auto* content = new QWidget;
+  auto* page = new QHBoxLayout(content);
   page->setContentsMargins(8, 8, 8, 8);
   page->addLayout(side, 0);
   page->addLayout(figures, 1);
+  auto* scroller = new QScrollArea(this);
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setWidgetResizable(true);
+  scroller->setFocusPolicy(Qt::NoFocus);  // no Tab stop of its own
+  scroller->setWidget(content);
+  // A control that takes the focus, by whatever path, is scrolled into sight.
+  connect(qApp, &QApplication::focusChanged, scroller, [scroller, content](QWidget*, QWidget* now) {
+    if (now && content->isAncestorOf(now)) scroller->ensureWidgetVisible(now, 0, 0);
+  });
+  auto* whole = new QVBoxLayout(this);
+  whole->setContentsMargins(0, 0, 0, 0);
+  whole->addWidget(scroller);
   ListBox5->setFixedWidth(170);
   QWidget::setTabOrder(CheckBox2, Button13);  // down the side as it shows
 

@@ -1,7 +1,8 @@
 // Takes the screenshots shown in the README: the real window on an X display, grabbed from the
 // screen. The test tab: the default menu chosen and a test at its third question. The progress
 // page ("progress"): three months of daily tests of the default menu, improving. The results
-// page ("results"): the same history, its five newest tests selected.
+// page ("results"): the same history, its five newest tests selected. A third argument
+// "smallest" takes the window at its smallest size.
 //
 //   xvfb-run -a -s "-screen 0 1024x768x24" ./screenshot docs/test-tab.png
 //   LC_ALL=ja_JP.UTF-8 TZ=Asia/Tokyo xvfb-run -a -s "-screen 0 1024x768x24" ./screenshot docs/progress-page.png progress
@@ -87,6 +88,10 @@ int main(int argc, char* argv[]) {
       [](const QString& text) { std::fprintf(stderr, "report: %s\n", qPrintable(text)); });
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
+  if (argc > 3 && QString::fromLocal8Bit(argv[3]) == QStringLiteral("smallest")) {
+    form.resize(form.minimumSize());
+    QTest::qWait(200);
+  }
 
   if (progress || results) {
     auto* pages = form.findChild<QTabWidget*>("PageControl1");
