@@ -10,12 +10,26 @@
 #include "PageControlAccessible.h"
 #include "ScreenReaderEvents.h"
 
+namespace {
+
+// The factory of the objects of pages out of reach goes before every other, also those
+// installed after it (the results grid has one of its own): no control of a page out of reach
+// may be made an accessible object that acts, and every object made for a control on a page is
+// noted.
+void PutOutOfReachFactoryFirst() {
+  QAccessible::removeFactory(OutOfReachAccessible);
+  QAccessible::installFactory(OutOfReachAccessible);
+}
+
+}  // namespace
+
 TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {
   static const bool factoryInstalled = [] {
     QAccessible::installFactory(PageControlAccessible);
     return true;
   }();
   (void)factoryInstalled;
+  PutOutOfReachFactoryFirst();
   setTabBar(new TPageTabBar(this));
   connect(this, &QTabWidget::currentChanged, this, [this] { UpdateReach(); });
   // Shortcuts, so that they work in lists, edit boxes and scroll bars too, which take PageUp and
@@ -32,6 +46,7 @@ TPageControl::~TPageControl() {
   // The pages go after this part of the object: their removal must not come back here.
   disconnect(this, nullptr, this, nullptr);
   FOutOfReach.clear();
+  FAccessibleObjects.clear();
 }
 
 bool TPageControl::ChangeAllowed() const {
@@ -100,17 +115,33 @@ bool TPageControl::PageInReach(int index) const {
 void TPageControl::LockChanged() { UpdateReach(); }
 
 bool TPageControl::InReach(const QWidget* widget) {
-  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+  const auto [owner, page] = PageOf(widget);
+  return !owner || !owner->FOutOfReach.contains(page);
+}
+
+std::pair<TPageControl*, QWidget*> TPageControl::PageOf(const QWidget* widget) {
+  // A page's parent is the tab widget's page stack.
+  for (auto* w = const_cast<QWidget*>(widget); w; w = w->parentWidget()) {
     const QWidget* stack = w->parentWidget();
     if (!stack) break;
-    if (const auto* owner = qobject_cast<const TPageControl*>(stack->parentWidget()))
-      if (owner->indexOf(const_cast<QWidget*>(w)) >= 0) return !owner->FOutOfReach.contains(w);
+    if (auto* owner = qobject_cast<TPageControl*>(stack->parentWidget()))
+      if (owner->indexOf(w) >= 0) return {owner, w};
   }
-  return true;
+  return {nullptr, nullptr};
+}
+
+void TPageControl::NoteAccessibleObject(const QWidget* page, QWidget* widget) {
+  QList<QPointer<QWidget>>& known = FAccessibleObjects[page];
+  if (!known.contains(widget)) known.append(widget);
 }
 
 void TPageControl::tabInserted(int index) {
   QTabWidget::tabInserted(index);
+  // Objects may have been made for the page and its controls before it joined (Qt makes them
+  // for the events of a reparenting, say): all of them count as made.
+  QWidget* page = widget(index);
+  NoteAccessibleObject(page, page);
+  for (QWidget* control : page->findChildren<QWidget*>()) NoteAccessibleObject(page, control);
   UpdateReach();
 }
 
@@ -119,10 +150,13 @@ void TPageControl::tabRemoved(int index) {
   // A page taken away is no page of this control any more.
   for (auto it = FOutOfReach.begin(); it != FOutOfReach.end();)
     it = indexOf(const_cast<QWidget*>(*it)) < 0 ? FOutOfReach.erase(it) : std::next(it);
+  for (auto it = FAccessibleObjects.begin(); it != FAccessibleObjects.end();)
+    it = indexOf(const_cast<QWidget*>(it.key())) < 0 ? FAccessibleObjects.erase(it) : std::next(it);
   UpdateReach();
 }
 
 void TPageControl::UpdateReach() {
+  PutOutOfReachFactoryFirst();
   const bool locked = !ChangeAllowed();
   bool changed = false;
   for (int i = 0; i < count(); ++i) {
@@ -133,14 +167,13 @@ void TPageControl::UpdateReach() {
       FOutOfReach.insert(page);
     else
       FOutOfReach.remove(page);
-    if (!changed) {
-      // Asked before any other factory, so that no control of a page out of reach is made an
-      // accessible object that acts (the results grid, say, has a factory of its own).
-      QAccessible::removeFactory(OutOfReachAccessible);
-      QAccessible::installFactory(OutOfReachAccessible);
-    }
     changed = true;
-    ForgetAccessibleObjects(page);
+    // The objects made so far answer as the page's old reach; a screen reader holding one finds
+    // it gone.
+    for (const QPointer<QWidget>& widget : FAccessibleObjects.take(page))
+      if (widget)
+        if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(widget))
+          QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
   }
   if (changed && ScreenReadersListen()) {
     QAccessibleEvent reorder(findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly),
@@ -164,7 +197,7 @@ void TPageControl::keyPressEvent(QKeyEvent* event) {
 TPageTabBar::TPageTabBar(TPageControl* owner) : QTabBar(owner), FOwner(owner) {}
 
 bool TPageTabBar::event(QEvent* event) {
-  // The tab bar's own shortcuts (Ctrl+PageUp/PageDown) arrive as shortcut events.
+  // The tab bar's own shortcuts (a caption's mnemonic) arrive as shortcut events.
   if (event->type() == QEvent::Shortcut && !FOwner->ChangeAllowed()) {
     event->accept();
     return true;

@@ -17,10 +17,14 @@
 // controls (see PageControlAccessible.h), and keys that reach them anyway go nowhere
 // (TKeyboardAccess). The page in front is always within reach.
 
+#include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 #include <functional>
+#include <utility>
 
 class TPageControl : public QTabWidget {
   Q_OBJECT
@@ -54,6 +58,11 @@ class TPageControl : public QTabWidget {
   void LockChanged();
   // False for a widget on a page (of any page control) that is out of the learner's reach.
   static bool InReach(const QWidget* widget);
+  // The page control and its page that widget is or lies on; nulls for a widget on no page.
+  static std::pair<TPageControl*, QWidget*> PageOf(const QWidget* widget);
+  // For the accessibility factory: an accessible object is being made for widget on page. The
+  // objects noted are dropped when the page's reach changes, to be made afresh as it is then.
+  void NoteAccessibleObject(const QWidget* page, QWidget* widget);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -67,7 +76,8 @@ class TPageControl : public QTabWidget {
   // Focuses the first control of the page in front in Tab order.
   void FocusFirstControl();
 
-  QSet<const QWidget*> FOutOfReach;  // pages
+  QSet<const QWidget*> FOutOfReach;                                    // pages
+  QHash<const QWidget*, QList<QPointer<QWidget>>> FAccessibleObjects;  // per page
 };
 
 class TPageTabBar : public QTabBar {

@@ -185,13 +185,10 @@ QAccessibleInterface* PageControlAccessible(const QString& /*key*/, QObject* obj
 QAccessibleInterface* OutOfReachAccessible(const QString& /*key*/, QObject* object) {
   if (!object->isWidgetType()) return nullptr;
   auto* widget = static_cast<QWidget*>(object);
-  return TPageControl::InReach(widget) ? nullptr : new TAccessibleOutOfReach(widget);
-}
-
-void ForgetAccessibleObjects(QWidget* root) {
-  QList<QWidget*> widgets = root->findChildren<QWidget*>();
-  widgets.prepend(root);
-  for (QWidget* widget : widgets)
-    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(widget))
-      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
+  const auto [owner, page] = TPageControl::PageOf(widget);
+  if (!owner) return nullptr;
+  // Asked first, this factory hears of every object made for a control on a page, by itself or
+  // by the factories after it.
+  owner->NoteAccessibleObject(page, widget);
+  return owner->PageInReach(owner->indexOf(page)) ? nullptr : new TAccessibleOutOfReach(widget);
 }

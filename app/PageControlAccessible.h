@@ -7,15 +7,10 @@
 class QAccessibleInterface;
 class QObject;
 class QString;
-class QWidget;
 
 // Accessibility factories. PageControlAccessible serves the tab bar and the page stack of a
-// TPageControl; OutOfReachAccessible serves whatever lies on a page out of reach. Both give
+// TPageControl; OutOfReachAccessible serves whatever lies on a page out of reach, and notes
+// (TPageControl::NoteAccessibleObject) each object made for a control on any page. Both give
 // nullptr for anything else.
 QAccessibleInterface* PageControlAccessible(const QString& key, QObject* object);
 QAccessibleInterface* OutOfReachAccessible(const QString& key, QObject* object);
-
-// Drops the accessible objects made so far for root and every widget on it, so that the next
-// question makes them afresh for the page's new reach. A screen reader holding one of them finds
-// it gone.
-void ForgetAccessibleObjects(QWidget* root);
