@@ -1,6 +1,7 @@
 #include "FileDialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace {
 
@@ -16,11 +17,16 @@ QString Ask(QFileDialog& dialog, const QStringList& filters, QString* chosenFilt
 }  // namespace
 
 QString AskSaveFileName(QWidget* parent, const QString& caption, const QStringList& filters,
-                        const QString& suffix, QString* chosenFilter) {
+                        const QString& suffix, QString* chosenFilter, const QString& suggested) {
   QFileDialog dialog(parent, caption);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(suffix);
+  if (!suggested.isEmpty()) {
+    const QFileInfo place(suggested);
+    dialog.setDirectory(place.absolutePath());
+    dialog.selectFile(place.fileName());
+  }
   return Ask(dialog, filters, chosenFilter);
 }
 

@@ -11,9 +11,11 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTabBar>
 #include <initializer_list>
 #include <utility>
 
@@ -29,6 +31,12 @@
 namespace {
 
 constexpr QSize kClientArea(789, 703);
+// The least room a window's frame takes on a desktop (borders, a title bar, a desktop panel),
+// and the smallest screen the window must fit: 1280 x 800 at twice the scale. Pages smaller
+// than described scroll.
+constexpr QSize kFrameRoom(80, 80);
+constexpr QSize kSmallestScreen(640, 400);
+constexpr QSize kSmallestClient = kSmallestScreen - kFrameRoom;
 constexpr int kStatusBarHeight = 19;
 const QString kFormFont = QStringLiteral("メイリオ");
 
@@ -82,6 +90,16 @@ QListWidget* MakeList(QWidget* page, const char* name, QRect place,
   auto* list = Make<QListWidget>(page, name, place, anchors);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   return list;
+}
+
+// The described size, or on a screen too small for it what fits there beside the window's frame.
+QSize FittedClientSize(const QScreen* screen) {
+  QSize size = kClientArea;
+  if (!screen) return size;
+  const QSize room = screen->availableGeometry().size();
+  if (size.width() > room.width()) size.setWidth(room.width() - kFrameRoom.width());
+  if (size.height() > room.height()) size.setHeight(room.height() - kFrameRoom.height());
+  return size.expandedTo(kSmallestClient);
 }
 
 QWidget* MakePage(TPageControl* pages, const char* name, const QString& caption) {
@@ -256,6 +274,7 @@ void TForm1::BuildControls() {
            {Edit5, u"ルート"},
            {Memo6, u"和音リスト"}})
     control->setAccessibleName(QString::fromUtf16(name));
+  PageControl1->tabBar()->setAccessibleName(QStringLiteral("ページ"));
   Label4->setBuddy(Edit2);
   Label5->setBuddy(ScrollBar1);
   // A message in the status line is the status bar's name, and a change of name is announced.
@@ -281,8 +300,9 @@ void TForm1::BuildControls() {
   Timer3 = makeTimer("Timer3", 1, -255);
   Timer4 = makeTimer("Timer4", 2000, 0);
 
+  setMinimumSize(kSmallestClient);
   move(0, 0);
-  resize(kClientArea);
+  resize(FittedClientSize(screen()));
 }
 
 void TForm1::ConnectHandlers() {

@@ -1,134 +1,52 @@
 #include "PageControl.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPointer>
+#include <QShortcut>
+#include <QStackedWidget>
 #include <QWheelEvent>
-#include <QWindow>
-#include <map>
 
-#include "AccessibleLeaf.h"
+#include "PageControlAccessible.h"
+#include "ScreenReaderEvents.h"
 
 namespace {
 
-// One tab as a screen reader sees it. Known by its page, so it stays right when other tabs are
-// hidden or shown; pressing it asks the page control like a click on the tab.
-class TAccessiblePageTab : public TAccessibleLeaf, public QAccessibleActionInterface {
- public:
-  TAccessiblePageTab(TPageTabBar* bar, QWidget* page) : FBar(bar), FPage(page) {}
-
-  bool isValid() const override { return FBar && FPage && Index() >= 0; }
-  QWindow* window() const override { return FBar ? FBar->window()->windowHandle() : nullptr; }
-  QAccessibleInterface* parent() const override {
-    return FBar ? QAccessible::queryAccessibleInterface(FBar.data()) : nullptr;
-  }
-  QString text(QAccessible::Text t) const override {
-    if (!isValid() || t != QAccessible::Name) return {};
-    return FBar->tabText(Index());
-  }
-  QRect rect() const override {
-    if (!isValid()) return {};
-    const QRect tab = FBar->tabRect(Index());
-    return QRect(FBar->mapToGlobal(tab.topLeft()), tab.size());
-  }
-  QAccessible::Role role() const override { return QAccessible::PageTab; }
-  QAccessible::State state() const override {
-    QAccessible::State s;
-    if (!isValid()) return s;
-    const int index = Index();
-    s.selectable = true;
-    s.focusable = true;
-    s.selected = index == FBar->currentIndex();
-    s.focused = s.selected && FBar->hasFocus();
-    s.disabled = !FBar->isTabEnabled(index);
-    return s;
-  }
-  void* interface_cast(QAccessible::InterfaceType type) override {
-    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
-                                                : nullptr;
-  }
-
-  QStringList actionNames() const override { return {pressAction()}; }
-  void doAction(const QString& actionName) override {
-    if (isValid() && actionName == pressAction()) FBar->Owner()->RequestPage(Index());
-  }
-  QStringList keyBindingsForAction(const QString& /*actionName*/) const override { return {}; }
-
- private:
-  int Index() const { return FBar && FPage ? FBar->Owner()->indexOf(FPage) : -1; }
-
-  QPointer<TPageTabBar> FBar;
-  QPointer<QWidget> FPage;
-};
-
-// The tab bar as a screen reader sees it: a list of the shown tabs only.
-class TAccessiblePageTabBar : public QAccessibleWidget {
- public:
-  explicit TAccessiblePageTabBar(TPageTabBar* bar)
-      : QAccessibleWidget(bar, QAccessible::PageTabList) {}
-  ~TAccessiblePageTabBar() override {
-    for (const auto& [page, id] : FTabs) QAccessible::deleteAccessibleInterface(id);
-  }
-
-  int childCount() const override { return static_cast<int>(ShownPages().size()); }
-  QAccessibleInterface* child(int index) const override {
-    const QList<QWidget*> pages = ShownPages();
-    if (index < 0 || index >= pages.size()) return nullptr;
-    QWidget* page = pages.at(index);
-    auto found = FTabs.find(page);
-    if (found == FTabs.end()) {
-      auto* tab = new TAccessiblePageTab(Bar(), page);
-      found = FTabs.emplace(page, QAccessible::registerAccessibleInterface(tab)).first;
-    }
-    return QAccessible::accessibleInterface(found->second);
-  }
-  int indexOfChild(const QAccessibleInterface* child) const override {
-    for (int i = 0; i < childCount(); ++i)
-      if (this->child(i) == child) return i;
-    return -1;
-  }
-  QAccessibleInterface* focusChild() const override {
-    if (!Bar()->hasFocus()) return nullptr;
-    const int current = ShownPages().indexOf(Bar()->Owner()->currentWidget());
-    return current >= 0 ? child(current) : nullptr;
-  }
-  QAccessibleInterface* childAt(int x, int y) const override {
-    for (int i = 0; i < childCount(); ++i) {
-      QAccessibleInterface* tab = child(i);
-      if (tab && tab->rect().contains(x, y)) return tab;
-    }
-    return nullptr;
-  }
-
- private:
-  TPageTabBar* Bar() const { return static_cast<TPageTabBar*>(widget()); }
-  QList<QWidget*> ShownPages() const {
-    QList<QWidget*> pages;
-    const TPageControl* owner = Bar()->Owner();
-    for (int i = 0; i < owner->count(); ++i)
-      if (!owner->PageHidden(i)) pages.append(owner->widget(i));
-    return pages;
-  }
-
-  mutable std::map<QWidget*, QAccessible::Id> FTabs;
-};
-
-QAccessibleInterface* PageTabBarAccessible(const QString& /*key*/, QObject* object) {
-  if (auto* bar = qobject_cast<TPageTabBar*>(object)) return new TAccessiblePageTabBar(bar);
-  return nullptr;
+// The factory of the objects of pages out of reach goes before every other, also those
+// installed after it (the results grid has one of its own): no control of a page out of reach
+// may be made an accessible object that acts, and every object made for a control on a page is
+// noted.
+void PutOutOfReachFactoryFirst() {
+  QAccessible::removeFactory(OutOfReachAccessible);
+  QAccessible::installFactory(OutOfReachAccessible);
 }
 
 }  // namespace
 
 TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {
   static const bool factoryInstalled = [] {
-    QAccessible::installFactory(PageTabBarAccessible);
+    QAccessible::installFactory(PageControlAccessible);
     return true;
   }();
   (void)factoryInstalled;
+  PutOutOfReachFactoryFirst();
   setTabBar(new TPageTabBar(this));
+  connect(this, &QTabWidget::currentChanged, this, [this] { UpdateReach(); });
+  // Shortcuts, so that they work in lists, edit boxes and scroll bars too, which take PageUp and
+  // PageDown for themselves.
+  for (const bool forward : {true, false}) {
+    auto* shortcut =
+        new QShortcut(QKeySequence(Qt::CTRL | (forward ? Qt::Key_PageDown : Qt::Key_PageUp)), this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, forward] { StepPage(forward); });
+  }
+}
+
+TPageControl::~TPageControl() {
+  // The pages go after this part of the object: their removal must not come back here.
+  disconnect(this, nullptr, this, nullptr);
+  FOutOfReach.clear();
+  FAccessibleObjects.clear();
 }
 
 bool TPageControl::ChangeAllowed() const {
@@ -143,10 +61,11 @@ void TPageControl::SetPageHidden(QWidget* page, bool hidden) {
   QTabWidget::setTabVisible(index, !hidden);
   // Only the tab is disabled: the page's controls go on working for the program.
   tabBar()->setTabEnabled(index, !hidden);
-  if (QAccessible::isActive()) {
+  if (ScreenReadersListen()) {
     QAccessibleEvent reorder(tabBar(), QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&reorder);
+    TellScreenReaders(reorder);
   }
+  UpdateReach();
 }
 
 bool TPageControl::PageHidden(int index) const {
@@ -165,12 +84,110 @@ bool TPageControl::RequestPage(int index) {
   return true;
 }
 
+void TPageControl::StepPage(bool forward) {
+  const int pages = count();
+  for (int tried = 1, index = currentIndex(); tried < pages; ++tried) {
+    index = (index + (forward ? 1 : pages - 1)) % pages;
+    if (PageHidden(index) || !tabBar()->isTabEnabled(index)) continue;
+    if (RequestPage(index)) FocusFirstControl();
+    return;
+  }
+}
+
+void TPageControl::FocusFirstControl() {
+  // The window's focus chain holds the Tab order.
+  QWidget* page = currentWidget();
+  if (!page) return;
+  QWidget* window = page->window();
+  for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+    if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+        w->isVisibleTo(page)) {
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
+}
+
+bool TPageControl::PageInReach(int index) const {
+  return index >= 0 && index < count() && !FOutOfReach.contains(widget(index));
+}
+
+void TPageControl::LockChanged() { UpdateReach(); }
+
+bool TPageControl::InReach(const QWidget* widget) {
+  const auto [owner, page] = PageOf(widget);
+  return !owner || !owner->FOutOfReach.contains(page);
+}
+
+std::pair<TPageControl*, QWidget*> TPageControl::PageOf(const QWidget* widget) {
+  // A page's parent is the tab widget's page stack.
+  for (auto* w = const_cast<QWidget*>(widget); w; w = w->parentWidget()) {
+    const QWidget* stack = w->parentWidget();
+    if (!stack) break;
+    if (auto* owner = qobject_cast<TPageControl*>(stack->parentWidget()))
+      if (owner->indexOf(w) >= 0) return {owner, w};
+  }
+  return {nullptr, nullptr};
+}
+
+void TPageControl::NoteAccessibleObject(const QWidget* page, QWidget* widget) {
+  QList<QPointer<QWidget>>& known = FAccessibleObjects[page];
+  if (!known.contains(widget)) known.append(widget);
+}
+
+void TPageControl::tabInserted(int index) {
+  QTabWidget::tabInserted(index);
+  // Objects may have been made for the page and its controls before it joined (Qt makes them
+  // for the events of a reparenting, say): all of them count as made.
+  QWidget* page = widget(index);
+  NoteAccessibleObject(page, page);
+  for (QWidget* control : page->findChildren<QWidget*>()) NoteAccessibleObject(page, control);
+  UpdateReach();
+}
+
+void TPageControl::tabRemoved(int index) {
+  QTabWidget::tabRemoved(index);
+  // A page taken away is no page of this control any more.
+  for (auto it = FOutOfReach.begin(); it != FOutOfReach.end();)
+    it = indexOf(const_cast<QWidget*>(*it)) < 0 ? FOutOfReach.erase(it) : std::next(it);
+  for (auto it = FAccessibleObjects.begin(); it != FAccessibleObjects.end();)
+    it = indexOf(const_cast<QWidget*>(it.key())) < 0 ? FAccessibleObjects.erase(it) : std::next(it);
+  UpdateReach();
+}
+
+void TPageControl::UpdateReach() {
+  PutOutOfReachFactoryFirst();
+  const bool locked = !ChangeAllowed();
+  bool changed = false;
+  for (int i = 0; i < count(); ++i) {
+    QWidget* page = widget(i);
+    const bool out = i != currentIndex() && (PageHidden(i) || locked);
+    if (out == FOutOfReach.contains(page)) continue;
+    if (out)
+      FOutOfReach.insert(page);
+    else
+      FOutOfReach.remove(page);
+    changed = true;
+    // The objects made so far answer as the page's old reach; a screen reader holding one finds
+    // it gone.
+    for (const QPointer<QWidget>& widget : FAccessibleObjects.take(page))
+      if (widget)
+        if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(widget))
+          QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
+  }
+  if (changed && ScreenReadersListen()) {
+    QAccessibleEvent reorder(findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly),
+                             QAccessible::ObjectReorder);
+    TellScreenReaders(reorder);
+  }
+}
+
 void TPageControl::keyPressEvent(QKeyEvent* event) {
-  // Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageUp/PageDown switch pages here.
+  // Ctrl+Tab and Ctrl+Shift+Tab switch pages here, as the tab widget does.
   if ((event->modifiers() & Qt::ControlModifier) &&
-      (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab ||
-       event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) &&
-      !ChangeAllowed()) {
+      (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
+    const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+    StepPage(!back);
     event->accept();
     return;
   }
@@ -180,7 +197,7 @@ void TPageControl::keyPressEvent(QKeyEvent* event) {
 TPageTabBar::TPageTabBar(TPageControl* owner) : QTabBar(owner), FOwner(owner) {}
 
 bool TPageTabBar::event(QEvent* event) {
-  // The tab bar's own shortcuts (Ctrl+PageUp/PageDown) arrive as shortcut events.
+  // The tab bar's own shortcuts (a caption's mnemonic) arrive as shortcut events.
   if (event->type() == QEvent::Shortcut && !FOwner->ChangeAllowed()) {
     event->accept();
     return true;

@@ -1,5 +1,6 @@
 #include "ProgressTab.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QChart>
 #include <QChartView>
@@ -7,6 +8,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QGraphicsLayout>
@@ -23,6 +25,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QScrollArea>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolTip>
@@ -80,6 +84,7 @@ QChartView* MakeChartView(QWidget* parent, const char* name, const QString& titl
   chart->addAxis(percentAxis, Qt::AlignLeft);
   auto* view = new QChartView(chart, parent);
   view->setObjectName(QString::fromLatin1(name));
+  view->setAccessibleName(title);
   view->setRenderHint(QPainter::Antialiasing);
   view->setMinimumHeight(150);
   return view;
@@ -147,6 +152,14 @@ QIcon Swatch(const QColor& color) {
   QPixmap pixmap(12, 12);
   pixmap.fill(color);
   return QIcon(pixmap);
+}
+
+// The learner's documents folder (the home folder while there is none) and today's file there.
+QString SuggestedCsvPath() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+  return QDir(folder).filePath(QStringLiteral("tonfalo-%1.csv")
+                                   .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
 }
 
 }  // namespace
@@ -226,6 +239,7 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
   StringGrid2->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   StringGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
   StringGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
+  StringGrid2->setTabKeyNavigation(false);  // one Tab stop: Tab leaves it, arrows move inside
   StringGrid2->setMinimumHeight(90);
   StringGrid2->verticalHeader()->setDefaultSectionSize(StringGrid2->fontMetrics().height() + 6);
 
@@ -244,11 +258,26 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
   answers->addLayout(chooser, 0);
   figures->addLayout(answers, 5);
   figures->addWidget(StringGrid2, 2);
-  auto* page = new QHBoxLayout(this);
+  // The controls stand on what scrolls, when the page is smaller than its layout needs.
+  auto* content = new QWidget;
+  auto* page = new QHBoxLayout(content);
   page->setContentsMargins(8, 8, 8, 8);
   page->addLayout(side, 0);
   page->addLayout(figures, 1);
+  auto* scroller = new QScrollArea(this);
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setWidgetResizable(true);
+  scroller->setFocusPolicy(Qt::NoFocus);  // no Tab stop of its own
+  scroller->setWidget(content);
+  // A control that takes the focus, by whatever path, is scrolled into sight.
+  connect(qApp, &QApplication::focusChanged, scroller, [scroller, content](QWidget*, QWidget* now) {
+    if (now && content->isAncestorOf(now)) scroller->ensureWidgetVisible(now, 0, 0);
+  });
+  auto* whole = new QVBoxLayout(this);
+  whole->setContentsMargins(0, 0, 0, 0);
+  whole->addWidget(scroller);
   ListBox5->setFixedWidth(170);
+  QWidget::setTabOrder(CheckBox2, Button13);  // down the side as it shows
 
   connect(ListBox5, &QListWidget::currentRowChanged, this,
           [this](int row) { Guard([&] { ShowMenu(row); }); });
@@ -614,7 +643,7 @@ void TProgressTab::Button13Click() {
   QString filter;
   const QString path =
       AskSaveFileName(this, QStringLiteral("CSVで保存"), {kPerTestFilter, kPerQuestionFilter},
-                      QStringLiteral("csv"), &filter);
+                      QStringLiteral("csv"), &filter, SuggestedCsvPath());
   if (path.isEmpty()) return;
   const THistoryCsvLayout layout =
       filter == kPerQuestionFilter ? THistoryCsvLayout::PerQuestion : THistoryCsvLayout::PerTest;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "ScreenReaderEvents.h"
 #include "StringGridAccessible.h"
 
 // The cell texts, row by row. Every view of the grid shows this one model.
@@ -297,6 +298,48 @@ void TStringGrid::focusInEvent(QFocusEvent* event) {
 void TStringGrid::focusOutEvent(QFocusEvent* event) {
   QTableView::focusOutEvent(event);
   update();
+}
+
+void TStringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  // QTableView would tell screen readers the cell by its place among cells and headers; the
+  // grid's accessible table (StringGridAccessible.cpp) has no headers of their own, its fixed
+  // cells being cells, so the cursor cell is told by its place among the cells.
+  QAbstractItemView::currentChanged(current, previous);
+  if (current.isValid() && hasFocus() && ScreenReadersListen()) {
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(current.row() * ColCount() + current.column());
+    TellScreenReaders(focus);
+  }
+}
+
+namespace {
+
+// The least scrolling along one axis (per item: the bar's value is the first section at the
+// viewport's edge) that shows section whole beside the fixed sections before it.
+void ScrollSectionIntoSight(const QHeaderView* header, QScrollBar* bar, int section, int fixed,
+                            int extent) {
+  if (section < fixed || section >= header->count()) return;  // fixed sections never scroll
+  int fixedSize = 0;
+  for (int i = 0; i < fixed; ++i) fixedSize += header->sectionSize(i);
+  const int start = header->sectionPosition(section);
+  const int end = start + header->sectionSize(section);
+  int value = std::clamp(bar->value(), 0, header->count() - 1);
+  if (start < header->sectionPosition(value) + fixedSize) {
+    while (value > 0 && header->sectionPosition(value) + fixedSize > start) --value;
+  } else {
+    while (value < section && end - header->sectionPosition(value) > extent) ++value;
+  }
+  bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
+}
+
+}  // namespace
+
+void TStringGrid::scrollTo(const QModelIndex& index, ScrollHint /*hint*/) {
+  if (!index.isValid()) return;
+  ScrollSectionIntoSight(verticalHeader(), verticalScrollBar(), index.row(),
+                         std::min(FFixedRows, RowCount()), viewport()->height());
+  ScrollSectionIntoSight(horizontalHeader(), horizontalScrollBar(), index.column(),
+                         std::min(FFixedCols, ColCount()), viewport()->width());
 }
 
 void TStringGrid::ApplySectionSizes(QTableView* view) const {

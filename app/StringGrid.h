@@ -6,7 +6,9 @@
 // The grid is one QTableView over all cells; three views over the same model lie on top of its
 // viewport and show the fixed rows (scrolling sideways with the grid), the fixed columns
 // (scrolling up and down with it) and the corner where they meet (never scrolling). Nothing can
-// be selected or edited; the scroll bars scroll while the thumb is dragged.
+// be selected or edited; the scroll bars scroll while the thumb is dragged. The arrow keys move a
+// cursor cell, which is scrolled out from under the fixed cells into sight and told to screen
+// readers as the focused cell.
 
 #include <QColor>
 #include <QRect>
@@ -70,7 +72,12 @@ class TStringGrid : public QTableView {
   void PaintCell(QPainter& painter, int column, int row, const QRect& rect,
                  const TGridDrawState& state) const;
 
+  // Scrolls so that the cell of index shows whole, clear of the fixed rows and columns; a fixed
+  // cell is always in sight. The hint is not needed: the least scrolling does.
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
  protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   bool event(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;

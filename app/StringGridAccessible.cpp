@@ -76,6 +76,12 @@ class TAccessibleGridCell : public TAccessibleLeaf, public QAccessibleTableCellI
     if (!isValid()) return s;
     s.readOnly = true;
     s.invisible = rect().isEmpty();  // scrolled out of sight
+    if (FKind == TCellKind::Cell) {
+      // The grid's cursor cell has the focus while the grid has it.
+      const QModelIndex current = FGrid->currentIndex();
+      s.focusable = true;
+      s.focused = FGrid->hasFocus() && current.row() == FRow && current.column() == FColumn;
+    }
     return s;
   }
   void* interface_cast(QAccessible::InterfaceType type) override {
@@ -108,7 +114,9 @@ class TAccessibleGridCell : public TAccessibleLeaf, public QAccessibleTableCellI
   TCellKind FKind;
 };
 
-// The grid: its children are its cells, row by row. Nothing in it is ever selected.
+// The grid: its children are its cells, row by row, the fixed ones included (cell (row, column)
+// is child row * columns + column, also in the grid's focus events). Nothing in it is ever
+// selected.
 class TAccessibleGrid : public QAccessibleWidget, public QAccessibleTableInterface {
  public:
   explicit TAccessibleGrid(TStringGrid* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
@@ -131,6 +139,11 @@ class TAccessibleGrid : public QAccessibleWidget, public QAccessibleTableInterfa
     if (!child || child->role() != QAccessible::Cell || child->parent() != this) return -1;
     auto* cell = const_cast<QAccessibleInterface*>(child)->tableCellInterface();
     return cell ? cell->rowIndex() * columnCount() + cell->columnIndex() : -1;
+  }
+  QAccessibleInterface* focusChild() const override {
+    const QModelIndex current = Grid()->currentIndex();
+    if (!Grid()->hasFocus() || !current.isValid()) return nullptr;
+    return cellAt(current.row(), current.column());
   }
   QAccessibleInterface* childAt(int x, int y) const override {
     const QPoint inGrid = Grid()->mapFromGlobal(QPoint(x, y));

@@ -12,6 +12,7 @@
 #include "AnswerButtons.h"
 #include "Controls.h"
 #include "FlowLayout.h"
+#include "PageControl.h"
 #include "Unit1.h"
 
 namespace {
@@ -92,6 +93,7 @@ void TForm1::Timer2Timer() {
 
 void TForm1::StopTest() {
   Timer1->SetEnabled(false);
+  PageControl1->LockChanged();  // the other pages are within reach again
   Button3->setText(QStringLiteral("スタート"));
   ListBox3->setEnabled(true);
   CheckBox1->setEnabled(true);
@@ -120,6 +122,7 @@ void TForm1::Button3Click() {
     Memo2->setPlainText(MemoText(FTrainer->Menu()->Title));
     Timer1->SetInterval(kLeadInIntervalMs);
     Timer1->SetEnabled(true);
+    PageControl1->LockChanged();  // the other pages are out of reach until the test ends
     // The test runs all the same; the learner should know why it is silent.
     if (!FOpenRunning && !FDevice->IsOpen())
       ShowStatus(QStringLiteral("デバイスが開いていないため、音は鳴りません"));

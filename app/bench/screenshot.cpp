@@ -4,7 +4,8 @@
 // page ("results"): the same history, its five newest tests selected. The progress page with a
 // menu of 40 single notes ("progress40"): three weeks of tests, some notes much weaker. The
 // course page ("course"): three weeks of a child's course, at stage 3. The children's answer
-// buttons ("child"): every chord of the course as a coloured flag.
+// buttons ("child"): every chord of the course as a coloured flag. A third argument
+// "smallest" takes the window at its smallest size.
 //
 //   xvfb-run -a -s "-screen 0 1024x768x24" ./screenshot docs/test-tab.png
 // clang-format off
@@ -203,6 +204,10 @@ int main(int argc, char* argv[]) {
       [](const QString& text) { std::fprintf(stderr, "report: %s\n", qPrintable(text)); });
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
+  if (argc > 3 && QString::fromLocal8Bit(argv[3]) == QStringLiteral("smallest")) {
+    form.resize(form.minimumSize());
+    QTest::qWait(200);
+  }
 
   if (course) {
     auto* coursePage = form.findChild<TCourseTab*>("TabSheet8");

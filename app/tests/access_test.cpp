@@ -4,16 +4,23 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QAccessibleEditableTextInterface>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWheelEvent>
+#include <functional>
 
+#include "../../training/tests/HistoryBuilder.h"
 #include "FormFixture.h"
 #include "PageControl.h"
+#include "ScreenReaderEvents.h"
 #include "TrainingMenu.h"
 
 namespace {
@@ -32,30 +39,32 @@ class AccessTest : public TFormFixture {
   }
 
   // Every way the learner has of changing the page, each tried many times in both directions;
-  // the page in front is noted after every single step.
+  // the page in front after each try is seen.
   void TryEveryPath() {
-    auto step = [this](auto&& act) {
-      act();
-      QCoreApplication::processEvents();
-      Seen << Front();
-    };
-    for (int turn = 0; turn < 8; ++turn) {
-      step([&] { Wheel(Tabs(), -120); });
-      step([&] { QTest::keyClick(Pages(), Qt::Key_Tab, Qt::ControlModifier); });
-      step([&] { QTest::keyClick(Pages(), Qt::Key_PageDown, Qt::ControlModifier); });
-      step([&] { QTest::keyClick(Tabs(), Qt::Key_PageDown, Qt::ControlModifier); });
-      step([&] { QTest::keyClick(Tabs(), Qt::Key_Right); });
-      step([&] { QTest::keyClick(Tabs(), Qt::Key_End); });
-    }
-    for (int turn = 0; turn < 8; ++turn) {
-      step([&] { Wheel(Tabs(), 120); });
-      step([&] {
-        QTest::keyClick(Pages(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-      });
-      step([&] { QTest::keyClick(Pages(), Qt::Key_PageUp, Qt::ControlModifier); });
-      step([&] { QTest::keyClick(Tabs(), Qt::Key_PageUp, Qt::ControlModifier); });
-      step([&] { QTest::keyClick(Tabs(), Qt::Key_Left); });
-      step([&] { QTest::keyClick(Tabs(), Qt::Key_Home); });
+    for (int back = 0; back < 2; ++back) {
+      const Qt::KeyboardModifiers shift = back ? Qt::ShiftModifier : Qt::NoModifier;
+      const std::vector<std::function<void()>> paths = {
+          [&] { Wheel(Tabs(), back ? 120 : -120); },
+          [&] {
+            QTest::keyClick(Pages(), back ? Qt::Key_Backtab : Qt::Key_Tab,
+                            Qt::ControlModifier | shift);
+          },
+          [&] {
+            QTest::keyClick(Pages(), back ? Qt::Key_PageUp : Qt::Key_PageDown, Qt::ControlModifier);
+          },
+          [&] {
+            QTest::keyClick(Tabs(), back ? Qt::Key_PageUp : Qt::Key_PageDown, Qt::ControlModifier);
+          },
+          [&] { QTest::keyClick(Tabs(), back ? Qt::Key_Left : Qt::Key_Right); },
+          [&] { QTest::keyClick(Tabs(), back ? Qt::Key_Home : Qt::Key_End); },
+      };
+      for (int turn = 0; turn < 8; ++turn) {
+        for (const auto& path : paths) {
+          path();
+          QCoreApplication::processEvents();
+          Seen << Front();
+        }
+      }
     }
   }
 
@@ -87,6 +96,57 @@ class AccessTest : public TFormFixture {
     }
   }
 
+  // Every accessible object a screen reader reaches from the window, walking down from it.
+  QList<QAccessibleInterface*> AccessibleTree() const {
+    QList<QAccessibleInterface*> seen;
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node,
+                                                               int depth) {
+      if (!node || depth > 14 || seen.contains(node)) return;
+      seen << node;
+      for (int i = 0; i < node->childCount(); ++i) walk(node->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(Form.get()), 0);
+    return seen;
+  }
+
+  // Tries everything a screen reader can do with an accessible object and its children: every
+  // action (press, toggle, set focus), setting its name and value, editing its text, setting its
+  // value, selecting its rows.
+  static void ActThroughEveryPath(QAccessibleInterface* node, int depth = 0) {
+    if (!node || depth > 3) return;
+    if (QAccessibleActionInterface* actions = node->actionInterface())
+      for (const QString& name : actions->actionNames()) actions->doAction(name);
+    node->setText(QAccessible::Value, QStringLiteral("7"));
+    node->setText(QAccessible::Name, QStringLiteral("7"));
+    if (QAccessibleEditableTextInterface* edit = node->editableTextInterface()) {
+      edit->insertText(0, QStringLiteral("1"));
+      edit->replaceText(0, 1, QStringLiteral("2"));
+      edit->deleteText(0, 1);
+    }
+    if (QAccessibleValueInterface* value = node->valueInterface())
+      value->setCurrentValue(value->minimumValue());
+    if (QAccessibleTableInterface* table = node->tableInterface())
+      for (int row = 0; row < table->rowCount(); ++row) table->selectRow(row);
+    for (int i = 0; i < std::min(node->childCount(), 20); ++i)
+      ActThroughEveryPath(node->child(i), depth + 1);
+  }
+
+  // Rejects every modal dialog that opens while it lives, and counts them.
+  struct TDialogCatcher {
+    int Opened = 0;
+    QTimer Poll;
+    TDialogCatcher() {
+      Poll.setInterval(5);
+      QObject::connect(&Poll, &QTimer::timeout, [this] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+          ++Opened;
+          dialog->reject();
+        }
+      });
+      Poll.start();
+    }
+  };
+
   QSet<QString> Seen;
 };
 
@@ -110,6 +170,135 @@ TEST_F(AccessTest, HiddenPagesAreReachedByNoPath) {
   EXPECT_TRUE(Seen.contains("TabSheet1"));
   EXPECT_TRUE(Seen.contains("TabSheet3"));
   EXPECT_EQ(AccessibleTabs(), kShownTabs);
+}
+
+TEST_F(AccessTest, HiddenPagesAreNoPartOfTheAccessibleTreeAndTheirControlsTakeNoAction) {
+  TMenuManager menus;
+  menus.Add(MakeDefaultMenu());
+  menus.Add(MakeDefaultMenu());
+  menus.SaveToFile(PathOf("menus.dat").toStdString());
+  const QByteArray menusFile = ReadFile("menus.dat");
+  Start();
+  QList<QWidget*> hidden;
+  for (const char* page : {"TabSheet4", "TabSheet5", "TabSheet6"}) {
+    hidden << Find<QWidget>(page);
+    hidden << Find<QWidget>(page)->findChildren<QWidget*>();
+  }
+  // Not one of them is in the tree a screen reader walks; the shown pages are.
+  QStringList pagesInTree, reached;
+  for (QAccessibleInterface* node : AccessibleTree()) {
+    auto* widget = qobject_cast<QWidget*>(node->object());
+    if (hidden.contains(widget)) reached << widget->objectName();
+    if (widget && widget->objectName().startsWith("TabSheet")) pagesInTree << widget->objectName();
+  }
+  EXPECT_TRUE(reached.isEmpty()) << reached.join(' ').toStdString();
+  pagesInTree.sort();
+  EXPECT_EQ(pagesInTree.join(' ').toStdString(), "TabSheet1 TabSheet2 TabSheet3 TabSheet7");
+
+  // Asked for directly, their controls do nothing by any path: not the screen reader's actions
+  // and edits, not a key sent to them.
+  QMap<QWidget*, QString> texts;
+  for (QWidget* widget : hidden) {
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) texts[widget] = edit->text();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) texts[widget] = memo->toPlainText();
+  }
+  QWidget* focused = QApplication::focusWidget();
+  TDialogCatcher dialogs;
+  QStringList acted;  // pressed, or given the focus
+  for (QWidget* widget : hidden) {
+    ActThroughEveryPath(QAccessible::queryAccessibleInterface(widget));
+    auto* button = qobject_cast<QPushButton*>(widget);
+    if ((button && button->isDown()) || QApplication::focusWidget() == widget)
+      acted << widget->objectName();
+  }
+  EXPECT_TRUE(acted.isEmpty()) << acted.join(' ').toStdString();
+  for (QWidget* widget : hidden) {
+    if (qobject_cast<QPushButton*>(widget)) {
+      QTest::keyClick(widget, Qt::Key_Space);
+      QTest::keyClick(widget, Qt::Key_Return);
+    } else if (texts.contains(widget)) {
+      QTest::keyClicks(widget, "5");
+    }
+  }
+  QTest::qWait(200);  // a click that was animated would land meanwhile
+  EXPECT_EQ(QApplication::focusWidget(), focused);
+  EXPECT_EQ(dialogs.Opened, 0);
+  for (auto [widget, text] : texts.asKeyValueRange()) {
+    const QString now = qobject_cast<QLineEdit*>(widget)
+                            ? static_cast<QLineEdit*>(widget)->text()
+                            : static_cast<QPlainTextEdit*>(widget)->toPlainText();
+    EXPECT_EQ(now.toStdString(), text.toStdString()) << widget->objectName().toStdString();
+  }
+  EXPECT_TRUE(List("ListBox4")->selectedItems().isEmpty());
+  EXPECT_EQ(Form->Menus().Count(), 2);
+  Exit();
+  EXPECT_EQ(ReadFile("menus.dat"), menusFile);
+}
+
+TEST_F(AccessTest, DuringATestTheOtherPagesControlsTakeNoAction) {
+  const auto menu = MakeDefaultMenu();
+  TRecordManager records;
+  AddTest(records, *menu, At(2026, 3, 1, 9), {0, 1}, {0, 0});
+  records.SaveToFile(PathOf("records.dat").toStdString());
+  WriteFile("config.ini",
+            QByteArray::fromStdString(Cp932FromUtf8("[a]\r\ndev=内蔵シンセサイザー\r\n")));
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return Midi->OpenPort() == 0; }));
+  ClickLine(List("ListBox3"), 0);
+  Clock.Advance(0);
+  Click(Button("Button3"));
+  ASSERT_TRUE(Timer("Timer1")->Enabled());
+
+  // Only the test page is in the tree while the test runs.
+  QStringList pagesInTree;
+  for (QAccessibleInterface* node : AccessibleTree())
+    if (node->object() && node->object()->objectName().startsWith("TabSheet"))
+      pagesInTree << node->object()->objectName();
+  EXPECT_EQ(pagesInTree.join(' ').toStdString(), "TabSheet2");
+
+  QList<QWidget*> others;
+  for (const char* page : {"TabSheet1", "TabSheet3", "TabSheet7"}) {
+    others << Find<QWidget>(page);
+    others << Find<QWidget>(page)->findChildren<QWidget*>();
+  }
+  auto* history = Find<QListView>("ListBox2");
+  auto* volume = Find<QSlider>("VolumeBar");
+  const QString scores = Find<QPlainTextEdit>("Memo1")->toPlainText();
+  const std::size_t opens = Midi->Opens().size();
+  QWidget* focused = QApplication::focusWidget();
+  TDialogCatcher dialogs;
+  QStringList acted;  // pressed, or given the focus
+  for (QWidget* widget : others) {
+    ActThroughEveryPath(QAccessible::queryAccessibleInterface(widget));
+    auto* button = qobject_cast<QPushButton*>(widget);
+    if ((button && button->isDown()) || QApplication::focusWidget() == widget)
+      acted << widget->objectName();
+    if (button) QTest::keyClick(button, Qt::Key_Space);
+  }
+  EXPECT_TRUE(acted.isEmpty()) << acted.join(' ').toStdString();
+  QTest::qWait(200);  // a click that was animated would land meanwhile
+  EXPECT_EQ(QApplication::focusWidget(), focused);
+  EXPECT_EQ(dialogs.Opened, 0);
+  EXPECT_EQ(Midi->Opens().size(), opens);  // "デバイスの変更" did not open the device again
+  EXPECT_FALSE(history->selectionModel()->hasSelection());
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo1")->toPlainText().toStdString(), scores.toStdString());
+  EXPECT_EQ(volume->value(), 100);
+  EXPECT_TRUE(Timer("Timer1")->Enabled());
+  EXPECT_EQ(Front(), "TabSheet2");
+
+  // Once the test is over they act again.
+  Click(Button("Button3"));
+  ASSERT_FALSE(Timer("Timer1")->Enabled());
+  QAccessibleInterface* line =
+      QAccessible::queryAccessibleInterface(history)->tableInterface()->cellAt(0, 0);
+  ASSERT_NE(line, nullptr);
+  line->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(history->selectionModel()->hasSelection());
+  EXPECT_NE(Find<QPlainTextEdit>("Memo1")->toPlainText(), scores);
+  QAccessible::queryAccessibleInterface(Button("Button1"))
+      ->actionInterface()
+      ->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(WaitUntil([&] { return Midi->Opens().size() > opens; }));
 }
 
 TEST_F(AccessTest, AccessiblePressBringsAShownPageToTheFront) {
@@ -259,6 +448,77 @@ TEST_F(AccessTest, AListWithoutSelectionSelectsItsFirstLineOnTheFirstArrowKey) {
   EXPECT_EQ(Timer("Timer2")->Tag(), 0);  // the selection counts as the learner's choice
 }
 
+// What a screen reader is told has the focus.
+QList<QAccessibleInterface*> gFocused;
+
+void KeepFocused(QAccessibleEvent* event) {
+  if (event->type() == QAccessible::Focus) gFocused << event->accessibleInterface();
+}
+
+TEST_F(AccessTest, AListsLineSelectedByTheFirstArrowKeyIsToldToScreenReaders) {
+  Start();
+  QListWidget* list = List("ListBox3");
+  ASSERT_GT(list->count(), 0);
+  list->setCurrentRow(0);  // current, but not selected
+  list->clearSelection();
+  list->setFocus();
+  gFocused.clear();
+  const TScreenReaderListener previous = InstallScreenReaderListener(KeepFocused);
+  QTest::keyClick(list, Qt::Key_Down);
+  InstallScreenReaderListener(previous);
+  ASSERT_EQ(list->selectedItems().size(), 1);
+  ASSERT_EQ(gFocused.size(), 1);
+  ASSERT_NE(gFocused[0], nullptr);
+  EXPECT_EQ(gFocused[0]->text(QAccessible::Name), list->item(0)->text());
+  EXPECT_TRUE(gFocused[0]->state().selected);
+}
+
+TEST_F(AccessTest, CtrlPageDownAndUpStepThroughTheShownPagesToTheirFirstControls) {
+  Start();
+  struct TStep {
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+    const char* Page;
+    const char* Focus;  // objectName, or an answer button's tag
+  };
+  // From a list, an edit box and a scroll bar, which take PageDown and PageUp for themselves.
+  for (const char* from : {"ListBox3", "Memo2", "ScrollBar1"}) {
+    SCOPED_TRACE(from);
+    Pages()->setCurrentWidget(Find<QWidget>("TabSheet2"));
+    QCoreApplication::processEvents();
+    Find<QWidget>(from)->setFocus();
+    for (const TStep& step :
+         {TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet3", "StringGrid1"},
+          TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet7", "ListBox5"},
+          TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet1", "ListBox1"},
+          TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet2", "0"},
+          TStep{Qt::Key_PageUp, Qt::ControlModifier, "TabSheet1", "ListBox1"},
+          TStep{Qt::Key_PageUp, Qt::ControlModifier, "TabSheet7", "ListBox5"},
+          TStep{Qt::Key_Tab, Qt::ControlModifier, "TabSheet1", "ListBox1"},
+          TStep{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "TabSheet7",
+                "ListBox5"}}) {
+      QTest::keyClick(QApplication::focusWidget(), step.Key, step.Modifiers);
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_NE(focus, nullptr);
+      EXPECT_EQ(Front(), step.Page);
+      const bool answer = focus->parentWidget()->objectName() == "FlowPanel1";
+      EXPECT_EQ(answer ? focus->property("Tag").toString() : focus->objectName(), step.Focus);
+    }
+  }
+  // Not while a test runs.
+  Pages()->setCurrentWidget(Find<QWidget>("TabSheet2"));
+  ClickLine(List("ListBox3"), 0);
+  Clock.Advance(0);
+  Click(Button("Button3"));
+  ASSERT_TRUE(Timer("Timer1")->Enabled());
+  QWidget* memo = Find<QWidget>("Memo2");
+  memo->setFocus();
+  QTest::keyClick(memo, Qt::Key_PageDown, Qt::ControlModifier);
+  QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(Front(), "TabSheet2");
+  EXPECT_EQ(QApplication::focusWidget(), memo);
+}
+
 TEST_F(AccessTest, TabFollowsTheDescribedAndTheVisualOrder) {
   Start();
   struct TPage {
@@ -328,6 +588,7 @@ TEST_F(AccessTest, TheGridIsOneTabStopThatShowsFocus) {
 }
 
 TEST_F(AccessTest, EveryListEditScrollBarAndTheGridHasAnAccessibleName) {
+  WriteFile("config.ini", "[a]\r\nauthor=1\r\n");  // the authoring pages are read when shown
   Start();
   struct TNamed {
     const char* Control;
@@ -340,12 +601,15 @@ TEST_F(AccessTest, EveryListEditScrollBarAndTheGridHasAnAccessibleName) {
         TNamed{"ListBox2", "テストの履歴"}, TNamed{"Memo1", "正答率"},
         TNamed{"ListBox4", "メニュー一覧"}, TNamed{"Edit2", "問題数"}, TNamed{"Memo3", "題名"},
         TNamed{"Memo4", "和音"}, TNamed{"Memo5", "和音リスト"}, TNamed{"Edit3", "最低音"},
-        TNamed{"Edit4", "最高音"}, TNamed{"Edit5", "ルート"}, TNamed{"Memo6", "和音リスト"}}) {
+        TNamed{"Edit4", "最高音"}, TNamed{"Edit5", "ルート"}, TNamed{"Memo6", "和音リスト"},
+        TNamed{"ChartView1", "テストごとの正答率"},
+        TNamed{"ChartView2", "答えごとの正答率 (日ごと)"}}) {
     QAccessibleInterface* control =
         QAccessible::queryAccessibleInterface(Find<QWidget>(named.Control));
     ASSERT_NE(control, nullptr) << named.Control;
     EXPECT_EQ(control->text(QAccessible::Name), QString::fromUtf8(named.Name)) << named.Control;
   }
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Tabs())->text(QAccessible::Name), "ページ");
   // None is left out: every list, edit box and scroll bar of the window carries a name.
   const QList<QWidget*> all = Form->findChildren<QWidget*>();
   for (QWidget* widget : all) {

@@ -17,12 +17,16 @@
 #include <QSet>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <cmath>
 #include <map>
 
 #include "../../training/tests/HistoryBuilder.h"
 #include "FileDialogAnswer.h"
 #include "FormFixture.h"
+#include "ProgressTab.h"
+#include "ScopedEnv.h"
 
 namespace {
 
@@ -223,6 +227,71 @@ TEST_F(ProgressTabTest, TablePerDayNewestFirst) {
   MenuList()->setCurrentRow(1);
   EXPECT_EQ(Table(), (QList<QStringList>{{"2026/03/04", "1", "2", "100.0%"},
                                          {"2026/03/02", "1", "2", "50.0%"}}));
+}
+
+TEST_F(ProgressTabTest, TheDayTableIsOneTabStopWithArrowsInside) {
+  Start();
+  ShowProgress();
+  auto* table = Find<QTableWidget>("StringGrid2");
+  ASSERT_GT(table->rowCount(), 1);
+  table->setFocus();
+  ASSERT_TRUE(table->hasFocus());
+  table->setCurrentCell(0, 0);
+  QTest::keyClick(table, Qt::Key_Down);
+  EXPECT_EQ(table->currentRow(), 1);
+  QTest::keyClick(table, Qt::Key_Right);
+  EXPECT_EQ(table->currentColumn(), 1);
+  for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+    table->setFocus();
+    QTest::keyClick(table, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    EXPECT_FALSE(table->isAncestorOf(QApplication::focusWidget())) << key;  // itself included
+  }
+}
+
+TEST_F(ProgressTabTest, TabGoesDownTheSideThenThroughTheFigures) {
+  Start();
+  ShowProgress();
+  MenuList()->setFocus();
+  QStringList order;
+  for (int i = 0; i < 6; ++i) {
+    order << QApplication::focusWidget()->objectName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(order.join(' ').toStdString(),
+            "ListBox5 CheckBox2 Button13 ChartView1 ChartView2 StringGrid2");
+}
+
+TEST_F(ProgressTabTest, TheCsvDialogSuggestsTodaysFileInTheDocumentsFolder) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  ASSERT_TRUE(QDir(home.path()).mkdir("Documents"));
+  const TScopedEnv homeEnv("HOME", home.path().toLocal8Bit());
+  const TScopedEnv configEnv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+  Start();
+  ShowProgress();
+  QString folder, file;
+  auto* poll = new QTimer(Page());
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, poll, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    poll->stop();
+    folder = dialog->directory().absolutePath();
+    file = dialog->selectedFiles().value(0);
+    dialog->reject();
+  });
+  poll->start();
+  const QDate today = QDate::currentDate();
+  Click(Button("Button13"));
+  const QString documents = QDir(home.path()).filePath("Documents");
+  EXPECT_EQ(folder.toStdString(), documents.toStdString());
+  // The date of the day the dialog opened (the test may run over midnight).
+  const QStringList names = {"tonfalo-" + today.toString("yyyyMMdd") + ".csv",
+                             "tonfalo-" + today.addDays(1).toString("yyyyMMdd") + ".csv"};
+  EXPECT_TRUE(file == QDir(documents).filePath(names[0]) ||
+              file == QDir(documents).filePath(names[1]))
+      << file.toStdString();
+  EXPECT_TRUE(Reports.isEmpty());
 }
 
 TEST_F(ProgressTabTest, LockedDuringATestAndRefreshedAfterIt) {

@@ -16,6 +16,7 @@
 
 #include "../../training/tests/HistoryBuilder.h"
 #include "FormFixture.h"
+#include "ScreenReaderEvents.h"
 
 namespace {
 
@@ -392,6 +393,79 @@ TEST_F(ResultsTest, ScrolledToItsEndTheGridShowsNoPartialRowOrColumn) {
     EXPECT_GT(firstColumn, 2);
     EXPECT_FALSE(grid->CellRect(grid->ColCount() - 1, 0).isEmpty());
   }
+}
+
+// The cells a screen reader is told have the focus, as the grid tells them.
+QList<QAccessibleInterface*> gFocusedCells;
+
+void KeepFocusedCell(QAccessibleEvent* event) {
+  if (event->type() == QAccessible::Focus && event->child() >= 0)
+    gFocusedCells << event->accessibleInterface();
+}
+
+TEST_F(ResultsTest, TheCursorCellIsTheOneToldToScreenReadersAndShowsWhole) {
+  std::vector<std::string> storage;
+  for (int i = 0; i < 30; ++i) storage.push_back("和音" + std::to_string(i));
+  std::vector<const char*> names;
+  for (const std::string& s : storage) names.push_back(s.c_str());
+  const auto menu = Menu("大きい", 2, names);
+  WriteRecords({{At(2015, 1, 1, 1), menu.get(), {{0, 0}, {29, 29}}}});
+  StartOnResults();
+  ClickLine(History(), 0);
+  TStringGrid* grid = Grid();
+  ASSERT_EQ(grid->RowCount(), 33);
+  ASSERT_EQ(grid->ColCount(), 32);
+  gFocusedCells.clear();
+  const TScreenReaderListener previous = InstallScreenReaderListener(KeepFocusedCell);
+  grid->setFocus();
+  ASSERT_TRUE(grid->hasFocus());
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+  struct TStep {
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+  };
+  std::vector<TStep> steps = {{Qt::Key_Down, {}},  {Qt::Key_Right, {}},
+                              {Qt::Key_Right, {}}, {Qt::Key_Down, {}},
+                              {Qt::Key_Down, {}},  {Qt::Key_End, Qt::ControlModifier}};
+  // From the far corner back up and left past the fixed rows and columns, and down again.
+  for (int i = 0; i < 32; ++i) steps.push_back({Qt::Key_Up, {}});
+  for (int i = 0; i < 31; ++i) steps.push_back({Qt::Key_Left, {}});
+  for (int i = 0; i < 20; ++i) steps.push_back({Qt::Key_PageDown, {}});
+  steps.push_back({Qt::Key_Home, Qt::ControlModifier});
+  const QSize whole = grid->CellRect(0, 0).size();  // the corner cell never scrolls
+  QModelIndex before = grid->currentIndex();
+  for (const TStep& step : steps) {
+    gFocusedCells.clear();
+    QTest::keyClick(grid, step.Key, step.Modifiers);
+    const QModelIndex current = grid->currentIndex();
+    SCOPED_TRACE(testing::Message()
+                 << step.Key << " to " << current.row() << "," << current.column());
+    ASSERT_TRUE(current.isValid());
+    // A move tells the cursor cell, which is the grid's focused child.
+    if (current != before) {
+      ASSERT_EQ(gFocusedCells.size(), 1);
+      QAccessibleInterface* told = gFocusedCells.back();
+      ASSERT_NE(told, nullptr);
+      ASSERT_NE(told->tableCellInterface(), nullptr);
+      EXPECT_EQ(told->tableCellInterface()->rowIndex(), current.row());
+      EXPECT_EQ(told->tableCellInterface()->columnIndex(), current.column());
+      EXPECT_EQ(told, table->focusChild());
+      EXPECT_TRUE(told->state().focused);
+    }
+    before = current;
+    // It shows whole, not under the fixed rows or columns.
+    EXPECT_EQ(grid->CellRect(current.column(), current.row()).size(), whole);
+  }
+  EXPECT_EQ(grid->currentIndex(), grid->model()->index(0, 0));
+  // Ctrl+End: the last cell is told.
+  gFocusedCells.clear();
+  QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+  ASSERT_EQ(gFocusedCells.size(), 1);
+  ASSERT_NE(gFocusedCells[0], nullptr);
+  EXPECT_EQ(gFocusedCells[0]->text(QAccessible::Name), grid->Cell(31, 32));
+  EXPECT_EQ(gFocusedCells[0]->tableCellInterface()->rowIndex(), 32);
+  EXPECT_EQ(gFocusedCells[0]->tableCellInterface()->columnIndex(), 31);
+  InstallScreenReaderListener(previous);
 }
 
 TEST_F(ResultsTest, HistoryLinesAreNumberedByMostRecentMenu) {

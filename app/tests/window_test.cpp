@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -193,6 +194,91 @@ TEST_F(WindowTest, AnchoredControlsFollowTheWindow) {
   ShowPage("TabSheet1");
   QCoreApplication::processEvents();
   EXPECT_EQ(Find<QWidget>("ListBox1")->geometry(), QRect(15, 46, 186, 355));
+}
+
+// The part of rect that must show for the learner to see a control: all of it, or as much as
+// fits from its top left.
+QRect NeededPart(const QRect& rect, const QSize& room) {
+  return QRect(rect.topLeft(), rect.size().boundedTo(room));
+}
+
+TEST_F(WindowTest, TheSmallestWindowFitsALaptopAtTwiceTheScaleAndEveryControlScrollsIntoSight) {
+  Start();
+  // 1280 x 800 at twice the scale leaves 640 x 400, of which the frame takes its part.
+  const QSize smallest = Form->minimumSize();
+  EXPECT_LE(smallest.width(), 640 - 40);
+  EXPECT_LE(smallest.height(), 400 - 60);
+  Form->resize(1, 1);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Form->size(), smallest);
+
+  // The described pages: the scroll bars bring each control into sight.
+  for (const char* name : {"TabSheet1", "TabSheet2", "TabSheet3"}) {
+    SCOPED_TRACE(name);
+    ShowPage(name);
+    QCoreApplication::processEvents();
+    QWidget* page = Find<QWidget>(name);
+    auto* across = page->findChild<QScrollBar*>("PageScrollHorizontal");
+    auto* down = page->findChild<QScrollBar*>("PageScrollVertical");
+    ASSERT_TRUE(across && down);
+    ASSERT_TRUE(across->isVisible() && down->isVisible());
+    const QRect shown(0, 0, down->x(), across->y());
+    QList<QWidget*> controls;
+    for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (child != across && child != down && !child->isHidden() && !child->size().isEmpty())
+        controls << child;
+    if (page == Find<QWidget>("TabSheet2"))
+      for (QPushButton* answer : AnswerButtons()) controls << answer;
+    for (QWidget* control : controls) {
+      SCOPED_TRACE(control->objectName().toStdString());
+      across->setValue(0);
+      down->setValue(0);
+      const QPoint unscrolled = control->mapTo(page, QPoint(0, 0));
+      across->setValue(unscrolled.x());  // each bar stops at its end
+      down->setValue(unscrolled.y());
+      const QRect needed =
+          NeededPart(QRect(control->mapTo(page, QPoint(0, 0)), control->size()), shown.size());
+      EXPECT_TRUE(shown.contains(needed));
+      QWidget* hit = page->childAt(needed.center());
+      EXPECT_TRUE(hit && control->isAncestorOf(hit));
+    }
+  }
+  // A control that takes the focus scrolls into sight.
+  ShowPage("TabSheet2");
+  QCoreApplication::processEvents();
+  QWidget* page = Find<QWidget>("TabSheet2");
+  page->findChild<QScrollBar*>("PageScrollVertical")->setValue(0);
+  auto* box = Find<QCheckBox>("CheckBox1");
+  box->setFocus();
+  QCoreApplication::processEvents();
+  const QRect shown(0, 0, page->findChild<QScrollBar*>("PageScrollVertical")->x(),
+                    page->findChild<QScrollBar*>("PageScrollHorizontal")->y());
+  EXPECT_TRUE(shown.contains(box->geometry()));
+
+  // The progress page scrolls its figures.
+  ShowPage("TabSheet7");
+  QCoreApplication::processEvents();
+  auto* scroller = Find<QWidget>("TabSheet7")->findChild<QScrollArea*>();
+  ASSERT_NE(scroller, nullptr);
+  for (const char* name :
+       {"ListBox5", "CheckBox2", "Button13", "ChartView1", "ChartView2", "StringGrid2"}) {
+    SCOPED_TRACE(name);
+    QWidget* control = Find<QWidget>(name);
+    const QPoint unscrolled = control->mapTo(scroller->widget(), QPoint(0, 0));
+    scroller->horizontalScrollBar()->setValue(unscrolled.x());
+    scroller->verticalScrollBar()->setValue(unscrolled.y());
+    const QRect place(control->mapTo(scroller->viewport(), QPoint(0, 0)), control->size());
+    EXPECT_TRUE(
+        scroller->viewport()->rect().contains(NeededPart(place, scroller->viewport()->size())));
+  }
+
+  // At the described size nothing scrolls.
+  Form->resize(789, 703);
+  ShowPage("TabSheet2");
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(page->findChild<QScrollBar*>("PageScrollVertical")->isVisible());
+  EXPECT_FALSE(page->findChild<QScrollBar*>("PageScrollHorizontal")->isVisible());
+  EXPECT_EQ(box->pos(), QPoint(335, 537));
 }
 
 TEST_F(WindowTest, AnswerButtonsFlowInRowsInsideTheMargin) {
