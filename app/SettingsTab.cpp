@@ -16,9 +16,12 @@ const std::string kSection = "a";
 const std::string kDeviceKey = "dev";
 const std::string kCheatKey = "canning";
 const std::string kVolumeKey = "vol";
-constexpr int kFullVolume = 100;  // percent; also what a file without "vol" means
-const std::string kAuthorKey = "author";  // read only: 1 shows the authoring pages
+constexpr int kFullVolume = 100;           // percent; also what a file without "vol" means
+const std::string kAuthorKey = "author";   // read only: 1 shows the authoring pages
 constexpr int kProgramChangeWaitMs = 100;  // lets the sender thread send the program change
+// How often the window looks at the port list and the open port: a device lost shows within
+// this, and a look costs a listing of the ports (a few system calls).
+constexpr int kDeviceLookMs = 2000;
 
 // 1: answer buttons of the course's chords are coloured flags (TFlagButton).
 const std::string kChildKey = "child";
@@ -69,6 +72,7 @@ void TForm1::VolumeBarChange() {
 }
 
 void TForm1::Button1Click() {
+  WatchDevice();
   const int device = SelectedIndex(ListBox1);
   if (device < 0) {
     ShowStatus(QStringLiteral("デバイスを選んでください"));
@@ -90,9 +94,14 @@ void TForm1::StartOpening(int device, std::uint64_t serial) {
   if (serial != FOpenSerial) return;  // a later press asks for another device
   if (FOpenRunning) return;           // that open's end starts this one; never wait for it here
   FinishOpening();
+  if (device < 0 || device >= ListBox1->count()) {
+    ShowStatus(QStringLiteral("デバイスを選んでください"));  // its port went away meanwhile
+    return;
+  }
   FDevice->FDeviceID = device;
   FOpenRunning = true;
-  DeviceStateLabel->setText(QStringLiteral("%1: 開いています…").arg(ListBox1->item(device)->text()));
+  FOpenName = ListBox1->item(device)->text();
+  DeviceStateLabel->setText(QStringLiteral("%1: 開いています…").arg(FOpenName));
   FOpenThread = std::thread([this, output = FDevice.get(), serial] {
     output->Open();
     QMetaObject::invokeMethod(
@@ -107,19 +116,80 @@ void TForm1::DeviceOpened(std::uint64_t serial) {
     StartOpening(FOpenDevice, FOpenSerial);  // a later press asked for another device meanwhile
     return;
   }
+  FShownLoss.clear();
   ShowDeviceState();
   Button6Click();
 }
 
 void TForm1::ShowDeviceState() {
-  const QString name = ListBox1->item(FDevice->FDeviceID)->text();
+  const QString name = FOpenName;
   if (FDevice->IsOpen()) {
+    if (!FShownLoss.empty()) {
+      const QString reason = QString::fromStdString(FShownLoss);
+      DeviceStateLabel->setText(QStringLiteral("%1: つながっていません（%2）").arg(name, reason));
+      ShowStatus(QStringLiteral("%1とつながらなくなりました: %2").arg(name, reason));
+      return;
+    }
     DeviceStateLabel->setText(QStringLiteral("%1: 開いています").arg(name));
     return;
   }
   const QString reason = QString::fromStdString(FDevice->OpenError());
   DeviceStateLabel->setText(QStringLiteral("%1: 開いていません（%2）").arg(name, reason));
   ShowStatus(QStringLiteral("%1を開けません: %2").arg(name, reason));
+}
+
+void TForm1::WatchDevice() {
+  if (FDeviceLookAlarm) return;
+  FDeviceLookAlarm = FClock->NewAlarm([this] { Guard([&] { LookAtDevice(); }); });
+  FDeviceLookAlarm->Arm(FClock->NowMs() + kDeviceLookMs);
+}
+
+void TForm1::LookAtDevice() {
+  FDeviceLookAlarm->Arm(FClock->NowMs() + kDeviceLookMs);
+  // An open on its way tells its own result, and listing waits for it: it may use the same
+  // connection to the system.
+  if (FOpenRunning) return;
+  if (FDevice->RefreshPorts()) ShowPorts();
+  const std::string loss = FDevice->Lost();
+  if (loss == FShownLoss) return;
+  const bool back = loss.empty();
+  FShownLoss = loss;
+  ShowDeviceState();
+  if (back) ShowStatus(QStringLiteral("%1とふたたびつながりました").arg(FOpenName));
+}
+
+void TForm1::ShowPorts() {
+  // The lines that stay are kept as they are (their selection with them); lines of ports gone are
+  // removed, new ports inserted where the device lists them.
+  const int selected = SelectedIndex(ListBox1);
+  QListWidgetItem* const selectedItem = selected >= 0 ? ListBox1->item(selected) : nullptr;
+  QListWidgetItem* const askedItem =
+      FOpenDevice >= 0 && FOpenDevice < ListBox1->count() ? ListBox1->item(FOpenDevice) : nullptr;
+  QStringList names;
+  for (const std::string& name : FDevice->DeviceNames()) names << QString::fromStdString(name);
+  bool selectedGone = false, askedGone = false;
+  int row = 0;
+  for (int i = 0; i < names.size();) {
+    if (row < ListBox1->count() && ListBox1->item(row)->text() == names[i]) {
+      ++row;
+      ++i;
+    } else if (row < ListBox1->count() && !names.mid(i).contains(ListBox1->item(row)->text())) {
+      QListWidgetItem* gone = ListBox1->item(row);
+      selectedGone = selectedGone || gone == selectedItem;
+      askedGone = askedGone || gone == askedItem;
+      delete gone;
+    } else {
+      ListBox1->insertItem(row++, names[i++]);
+    }
+  }
+  while (ListBox1->count() > row) {
+    QListWidgetItem* gone = ListBox1->item(row);
+    selectedGone = selectedGone || gone == selectedItem;
+    askedGone = askedGone || gone == askedItem;
+    delete gone;
+  }
+  if (selectedGone) SelectIndex(ListBox1, -1);
+  if (askedItem) FOpenDevice = askedGone ? -1 : ListBox1->row(askedItem);
 }
 
 void TForm1::FinishOpening() {

@@ -143,6 +143,10 @@ class TForm1 : public QMainWindow {
   void DeviceOpened(std::uint64_t serial);
   void FinishOpening();
   void ShowDeviceState();
+  // Every few seconds: the port list, and whether the open device still reaches its device.
+  void WatchDevice();
+  void LookAtDevice();
+  void ShowPorts();  // ListBox1 as the device lists its ports, selection kept where it can be
   void VolumeBarChange();
   void Button6Click();
   void CheckBox1Click();
@@ -286,6 +290,9 @@ class TForm1 : public QMainWindow {
   std::uint64_t FOpenSerial = 0;  // counts the opens asked for
   int FOpenDevice = -1;           // the device of the newest open asked for
   bool FOpenRunning = false;      // FOpenThread is opening; a newer open waits for its end
+  QString FOpenName;              // the port of the newest open started
+  std::string FShownLoss;         // why DeviceStateLabel says the open port is lost; empty: not
+  std::unique_ptr<TTimerClock::TAlarm> FDeviceLookAlarm;  // LookAtDevice
   TChord FTestChord;
   bool FMenusDamaged = false;    // menus.dat could not be read whole at start-up
   bool FRecordsDamaged = false;  // records.dat could not be read whole at start-up

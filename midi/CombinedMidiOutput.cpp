@@ -16,6 +16,18 @@ std::vector<std::string> TCombinedMidiOutput::PortNames() {
   return names;
 }
 
+bool TCombinedMidiOutput::RefreshPorts() {
+  bool changed = false;
+  for (TPart& part : FParts) {
+    if (!part.Output->RefreshPorts()) continue;
+    part.Names = part.Output->PortNames();
+    changed = true;
+  }
+  return changed;
+}
+
+std::string TCombinedMidiOutput::Lost() { return FOpen ? FOpen->Lost() : std::string(); }
+
 void TCombinedMidiOutput::OpenPort(std::int32_t index) {
   ClosePort();
   std::int32_t within = index;

@@ -13,6 +13,8 @@ class TCombinedMidiOutput final : public TMidiOutput {
   ~TCombinedMidiOutput() override;
 
   std::vector<std::string> PortNames() override;
+  bool RefreshPorts() override;  // every part's
+  std::string Lost() override;   // the open part's
   void OpenPort(std::int32_t index) override;
   void ClosePort() override;
   void SetVolume(int percent) override;  // to every part
@@ -22,7 +24,7 @@ class TCombinedMidiOutput final : public TMidiOutput {
  private:
   struct TPart {
     std::unique_ptr<TMidiOutput> Output;
-    std::vector<std::string> Names;  // read once
+    std::vector<std::string> Names;  // as of the part's last refresh
   };
   std::vector<TPart> FParts;
   TMidiOutput* FOpen = nullptr;

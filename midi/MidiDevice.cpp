@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <stdexcept>
 
 #include "uMidi.h"
@@ -22,6 +23,46 @@ TMidiDevice::~TMidiDevice() {
 }
 
 const std::vector<std::string>& TMidiDevice::DeviceNames() const { return FDeviceNames; }
+
+bool TMidiDevice::RefreshPorts() {
+  std::unique_lock<std::mutex> opening(FOpenLock, std::try_to_lock);
+  if (!opening.owns_lock()) return false;
+  std::vector<std::string> names;
+  {
+    // The port list and the sends may share one connection to the system.
+    std::lock_guard<std::mutex> lock(FLock);
+    if (!FOutput->RefreshPorts()) return false;
+    names = FOutput->PortNames();
+  }
+  // The same name may stand more than once: the port keeps its place among its namesakes.
+  std::int32_t id = -1;
+  if (FDeviceID >= 0 && FDeviceID < static_cast<std::int32_t>(FDeviceNames.size())) {
+    const std::string& name = FDeviceNames[static_cast<std::size_t>(FDeviceID)];
+    auto before = std::count(FDeviceNames.begin(), FDeviceNames.begin() + FDeviceID, name);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i] != name) continue;
+      if (before-- == 0) {
+        id = static_cast<std::int32_t>(i);
+        break;
+      }
+    }
+  }
+  FDeviceID = id;
+  FDeviceNames = std::move(names);
+  return true;
+}
+
+std::string TMidiDevice::Lost() {
+  std::unique_lock<std::mutex> opening(FOpenLock, std::try_to_lock);
+  if (!opening.owns_lock()) return {};
+  std::lock_guard<std::mutex> lock(FLock);
+  if (!FOpen) return {};
+  try {
+    return FOutput->Lost();
+  } catch (...) {
+    return {};
+  }
+}
 
 bool TMidiDevice::Open() {
   std::lock_guard<std::mutex> opening(FOpenLock);

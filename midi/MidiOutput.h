@@ -1,6 +1,7 @@
 #pragma once
-// The platform's MIDI output as the device sees it: a fixed list of ports, of which at most one
-// is open, and a send of one packed short message. Port names are UTF-8.
+// The platform's MIDI output as the device sees it: a list of ports, of which at most one is
+// open, and a send of one packed short message. Port names are UTF-8. The list is read again
+// only when asked (RefreshPorts); an open port stays open through it.
 
 #include <cstdint>
 #include <functional>
@@ -13,8 +14,15 @@
 class TMidiOutput {
  public:
   virtual ~TMidiOutput() = default;
-  // Read once when the device is created; line i names port index i.
+  // Line i names port index i, as of the last RefreshPorts (or the creation).
   virtual std::vector<std::string> PortNames() = 0;
+  // Reads the system's port list again; true when PortNames changed. Never while an open runs,
+  // nor during a Send (the device sees to both). By default the list never changes.
+  virtual bool RefreshPorts() { return false; }
+  // Why the open port no longer reaches its device (its sound server or its port went away), in
+  // Japanese; empty while it works or while nothing is open. Cheap: a look at what the port
+  // already knows. Not during an open or a Send (the device sees to it).
+  virtual std::string Lost() { return {}; }
   // Closes any open port, then opens port index. When the index does not exist or the port
   // cannot be opened, the port stays closed and a std::runtime_error says why, in Japanese.
   virtual void OpenPort(std::int32_t index) = 0;

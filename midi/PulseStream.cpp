@@ -30,6 +30,24 @@ auto WithRaisedPriority(F create) {
   return result;
 }
 
+// The learner's words for what the library says: the server is not there, or stopped answering.
+std::string ConnectFailure(int error) {
+  const std::string reason = std::string("（") + pa_strerror(error) + "）";
+  switch (error) {
+    case PA_ERR_CONNECTIONREFUSED:
+    case PA_ERR_INVALIDSERVER:
+    case PA_ERR_CONNECTIONTERMINATED:
+    case PA_ERR_TIMEOUT:
+    case PA_ERR_NOENTITY:
+      return "PulseAudio のサウンドサーバーにつながりません" + reason;
+    case PA_ERR_ACCESS:
+    case PA_ERR_AUTHKEY:
+      return "PulseAudio のサウンドサーバーに使わせてもらえません" + reason;
+    default:
+      return "PulseAudio の音声出力を開けません" + reason;
+  }
+}
+
 }  // namespace
 
 TPulseStream::TPulseStream(TRender render, double sampleRate, int bufferMs, int chunkFrames)
@@ -50,9 +68,7 @@ TPulseStream::TPulseStream(TRender render, double sampleRate, int bufferMs, int 
     return pa_simple_new(nullptr, kClientName, PA_STREAM_PLAYBACK, nullptr, kStreamName, &format,
                          nullptr, &attributes, &error);
   });
-  if (!FStream)
-    throw std::runtime_error(std::string("PulseAudio に接続できません（") + pa_strerror(error) +
-                             "）");
+  if (!FStream) throw std::runtime_error(ConnectFailure(error));
   FThread = std::thread([this] { Run(); });
 }
 
@@ -77,6 +93,8 @@ void TPulseStream::Run() {
     int error = 0;
     if (pa_simple_write(FStream, interleaved.data(), interleaved.size() * sizeof(float), &error) <
         0) {
+      FFailReason = std::string("PulseAudio のサウンドサーバーとの接続が切れました（") +
+                    pa_strerror(error) + "）";
       FFailed = true;  // the server went away; the next start connects afresh
       return;
     }

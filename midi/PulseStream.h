@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
 
 struct pa_simple;
@@ -20,7 +21,8 @@ class TPulseStream {
   using TRender = std::function<void(float* left, float* right, int frames)>;
 
   // Connects to the sound server (may block as long as it takes to answer) and starts the
-  // thread. Throws std::runtime_error with the server's reason when it cannot connect.
+  // thread. Throws std::runtime_error when it cannot connect: what went wrong in Japanese, the
+  // library's reason in parentheses.
   TPulseStream(TRender render, double sampleRate, int bufferMs, int chunkFrames);
   ~TPulseStream();
   TPulseStream(const TPulseStream&) = delete;
@@ -28,6 +30,8 @@ class TPulseStream {
 
   // A write failed (the server went away) and the thread has given up.
   bool Failed() const { return FFailed.load(); }
+  // Once Failed: why, in Japanese, the library's reason in parentheses.
+  std::string FailReason() const { return Failed() ? FFailReason : std::string(); }
 
  private:
   void Run();
@@ -35,6 +39,7 @@ class TPulseStream {
   TRender FRender;
   int FChunkFrames;
   pa_simple* FStream = nullptr;
+  std::string FFailReason;  // written by the thread before FFailed is set, never after
   std::atomic<bool> FStop{false};
   std::atomic<bool> FFailed{false};
   std::thread FThread;  // last: starts when everything above exists

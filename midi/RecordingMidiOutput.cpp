@@ -1,5 +1,6 @@
 #include "RecordingMidiOutput.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 
@@ -63,6 +64,21 @@ std::vector<int> TMidiRecord::Volumes() const {
   return FVolumes;
 }
 
+void TMidiRecord::LosePort(std::string reason) {
+  std::lock_guard<std::mutex> lock(FLock);
+  if (FOpenPort >= 0) FLost = std::move(reason);
+}
+
+void TMidiRecord::ChangePorts(std::vector<std::string> names) {
+  std::lock_guard<std::mutex> lock(FLock);
+  FNewNames = std::move(names);
+}
+
+std::size_t TMidiRecord::Refreshes() const {
+  std::lock_guard<std::mutex> lock(FLock);
+  return FRefreshes;
+}
+
 TRecordingMidiOutput::TRecordingMidiOutput(std::vector<std::string> portNames,
                                            std::shared_ptr<TMidiRecord> record,
                                            std::shared_ptr<TMidiClock> clock)
@@ -70,7 +86,35 @@ TRecordingMidiOutput::TRecordingMidiOutput(std::vector<std::string> portNames,
   if (!FRecord || !FClock) throw std::invalid_argument("TRecordingMidiOutput: no record or clock");
 }
 
-std::vector<std::string> TRecordingMidiOutput::PortNames() { return FPortNames; }
+std::vector<std::string> TRecordingMidiOutput::PortNames() {
+  std::lock_guard<std::mutex> lock(FRecord->FLock);
+  return FPortNames;
+}
+
+bool TRecordingMidiOutput::RefreshPorts() {
+  std::lock_guard<std::mutex> lock(FRecord->FLock);
+  ++FRecord->FRefreshes;
+  if (!FRecord->FNewNames) return false;
+  std::vector<std::string> names = std::move(*FRecord->FNewNames);
+  FRecord->FNewNames.reset();
+  if (names == FPortNames) return false;
+  if (std::int32_t& open = FRecord->FOpenPort; open >= 0) {
+    const auto found =
+        std::find(names.begin(), names.end(), FPortNames[static_cast<std::size_t>(open)]);
+    if (found == names.end()) {
+      FRecord->FLost = "ポートがなくなりました";
+    } else {
+      open = static_cast<std::int32_t>(found - names.begin());
+    }
+  }
+  FPortNames = std::move(names);
+  return true;
+}
+
+std::string TRecordingMidiOutput::Lost() {
+  std::lock_guard<std::mutex> lock(FRecord->FLock);
+  return FRecord->FOpenPort >= 0 ? FRecord->FLost : std::string();
+}
 
 void TRecordingMidiOutput::OpenPort(std::int32_t index) {
   std::chrono::milliseconds duration;
@@ -78,6 +122,7 @@ void TRecordingMidiOutput::OpenPort(std::int32_t index) {
     std::lock_guard<std::mutex> lock(FRecord->FLock);
     FRecord->FOpens.push_back(index);
     FRecord->FOpenPort = -1;
+    FRecord->FLost.clear();
     duration = FRecord->FOpenDuration;
   }
   std::this_thread::sleep_for(duration);
@@ -92,6 +137,7 @@ void TRecordingMidiOutput::OpenPort(std::int32_t index) {
 void TRecordingMidiOutput::ClosePort() {
   std::lock_guard<std::mutex> lock(FRecord->FLock);
   FRecord->FOpenPort = -1;
+  FRecord->FLost.clear();
 }
 
 void TRecordingMidiOutput::SetVolume(int percent) {

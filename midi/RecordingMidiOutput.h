@@ -6,9 +6,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,13 @@ class TMidiRecord {
   void SlowOpen(std::chrono::milliseconds duration);
   // The volumes the port was given, in order.
   std::vector<int> Volumes() const;
+  // The open port stops reaching its device, with that reason (Lost), until the next open.
+  void LosePort(std::string reason);
+  // The port list the next RefreshPorts finds. The open port follows its name; when its name is
+  // gone, it is lost ("ポートがなくなりました").
+  void ChangePorts(std::vector<std::string> names);
+  // How often the port list was read again.
+  std::size_t Refreshes() const;
 
  private:
   friend class TRecordingMidiOutput;
@@ -54,6 +62,9 @@ class TMidiRecord {
   std::chrono::milliseconds FOpenDuration{0};
   std::vector<int> FVolumes;
   std::int32_t FOpenPort = -1;
+  std::string FLost;
+  std::optional<std::vector<std::string>> FNewNames;
+  std::size_t FRefreshes = 0;
 };
 
 class TRecordingMidiOutput final : public TMidiOutput {
@@ -62,6 +73,8 @@ class TRecordingMidiOutput final : public TMidiOutput {
                        std::shared_ptr<TMidiClock> clock = MakeSteadyMidiClock());
 
   std::vector<std::string> PortNames() override;
+  bool RefreshPorts() override;
+  std::string Lost() override;
   void OpenPort(std::int32_t index) override;
   void ClosePort() override;
   void SetVolume(int percent) override;

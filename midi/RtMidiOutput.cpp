@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 
 #include "MidiWire.h"
@@ -35,16 +36,40 @@ class TQuietCerr {
   std::streambuf* FSaved;
 };
 
-// RtMidi's JACK output makes a new buffer on every failed attempt to reach the server and keeps
-// only the last, so without a server it is not even asked.
-bool JackServerAnswers() {
-  jack_client_t* client = jack_client_open(kClientName, JackNoStartServer, nullptr);
-  if (!client) return false;
-  jack_client_close(client);
-  return true;
-}
-
 }  // namespace
+
+// A client of our own that is never activated (no processing, no ports): JACK tells it when the
+// server shuts down, which RtMidi keeps to itself, and it reads the server's port list.
+class TJackWatch {
+ public:
+  TJackWatch() : FClient(jack_client_open("Tonfalo-watch", JackNoStartServer, nullptr)) {
+    if (FClient) jack_on_info_shutdown(FClient, &ServerGone, this);
+  }
+  ~TJackWatch() {
+    if (FClient) jack_client_close(FClient);
+  }
+  TJackWatch(const TJackWatch&) = delete;
+  TJackWatch& operator=(const TJackWatch&) = delete;
+
+  bool Answers() const { return FClient != nullptr; }
+  // Why the server is gone, in Japanese; empty while it runs.
+  std::string Gone() const {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FGone;
+  }
+
+ private:
+  static void ServerGone(jack_status_t, const char* reason, void* data) {
+    auto* watch = static_cast<TJackWatch*>(data);
+    std::lock_guard<std::mutex> lock(watch->FLock);
+    watch->FGone = std::string("JACK サーバーが動いていません（") +
+                   (reason && *reason ? reason : "shut down") + "）";
+  }
+
+  jack_client_t* FClient;
+  mutable std::mutex FLock;
+  std::string FGone;
+};
 
 std::string ListedPortName(const std::string& rawName, bool alsa) {
   if (!alsa) return rawName;
@@ -64,6 +89,18 @@ std::string ListedPortName(const std::string& rawName, bool alsa) {
 struct TRtMidiOutput::TApi {
   RtMidi::Api Kind;
   std::unique_ptr<RtMidiOut> Out;
+  std::unique_ptr<TJackWatch> Jack;  // JACK's: asked before RtMidi, which cannot tell
+
+  // The server is gone: RtMidi is not asked again (its client has lost the server).
+  bool Gone() const { return Jack && !Jack->Gone().empty(); }
+  // Its ports as RtMidi names them; none once the server is gone.
+  std::vector<std::string> RawNames() const {
+    std::vector<std::string> names;
+    if (Gone()) return names;
+    const unsigned count = Out->getPortCount();
+    for (unsigned i = 0; i < count; ++i) names.push_back(Out->getPortName(i));
+    return names;
+  }
 };
 
 TRtMidiOutput::TRtMidiOutput() {
@@ -73,9 +110,14 @@ TRtMidiOutput::TRtMidiOutput() {
   RtMidi::getCompiledApi(compiled);
   for (RtMidi::Api kind : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {
     if (std::find(compiled.begin(), compiled.end(), kind) == compiled.end()) continue;
-    if (kind == RtMidi::UNIX_JACK && !JackServerAnswers()) continue;
     auto api = std::make_unique<TApi>();
     api->Kind = kind;
+    if (kind == RtMidi::UNIX_JACK) {
+      // RtMidi's JACK output makes a new buffer on every failed attempt to reach the server and
+      // keeps only the last, so without a server it is not even asked.
+      api->Jack = std::make_unique<TJackWatch>();
+      if (!api->Jack->Answers()) continue;
+    }
     std::vector<std::string> rawNames;
     try {
       {
@@ -83,8 +125,7 @@ TRtMidiOutput::TRtMidiOutput() {
         api->Out = std::make_unique<RtMidiOut>(kind, kClientName);
       }
       api->Out->setErrorCallback(&ThrowRtMidiError);
-      const unsigned count = api->Out->getPortCount();
-      for (unsigned i = 0; i < count; ++i) rawNames.push_back(api->Out->getPortName(i));
+      rawNames = api->RawNames();
     } catch (...) {
       continue;  // this API cannot start here: no ports from it
     }
@@ -102,10 +143,45 @@ std::vector<std::string> TRtMidiOutput::PortNames() {
   return names;
 }
 
+bool TRtMidiOutput::RefreshPorts() {
+  std::vector<TPort> ports;
+  bool openListed = false;
+  for (const auto& api : FApis) {
+    std::vector<std::string> rawNames;
+    try {
+      rawNames = api->RawNames();
+    } catch (...) {
+      // listed as having no ports this time
+    }
+    for (const std::string& raw : rawNames) {
+      ports.push_back(TPort{api.get(), raw, ListedPortName(raw, api->Kind == RtMidi::LINUX_ALSA)});
+      if (api.get() == FOpenApi && raw == FOpenRawName) openListed = true;
+    }
+  }
+  if (FOpenApi && FLost.empty()) {
+    if (FOpenApi->Gone())
+      FLost = FOpenApi->Jack->Gone();
+    else if (!openListed)
+      FLost = "デバイスが見つかりません（" + FOpenRawName + "）";
+  }
+  const bool changed = !std::equal(
+      ports.begin(), ports.end(), FPorts.begin(), FPorts.end(),
+      [](const TPort& a, const TPort& b) { return a.Api == b.Api && a.RawName == b.RawName; });
+  FPorts = std::move(ports);
+  return changed;
+}
+
+std::string TRtMidiOutput::Lost() {
+  if (!FOpenApi) return {};
+  if (FOpenApi->Gone()) return FOpenApi->Jack->Gone();  // the cause of any port gone with it
+  return FLost;
+}
+
 void TRtMidiOutput::OpenPort(std::int32_t index) {
   ClosePort();
   if (index < 0 || index >= static_cast<std::int32_t>(FPorts.size())) throw NoSuchPortError(index);
   const TPort& port = FPorts[static_cast<std::size_t>(index)];
+  if (port.Api->Gone()) throw std::runtime_error(port.Api->Jack->Gone());
   std::string reason = "ポートがなくなりました";
   try {
     RtMidiOut& out = *port.Api->Out;
@@ -114,6 +190,8 @@ void TRtMidiOutput::OpenPort(std::int32_t index) {
       if (out.getPortName(i) != port.RawName) continue;
       out.openPort(i, kClientName);
       FOpenApi = port.Api;
+      FOpenRawName = port.RawName;
+      FLost.clear();
       return;
     }
   } catch (const std::exception& error) {
@@ -125,10 +203,12 @@ void TRtMidiOutput::OpenPort(std::int32_t index) {
 void TRtMidiOutput::ClosePort() {
   if (!FOpenApi) return;
   try {
-    FOpenApi->Out->closePort();
+    if (!FOpenApi->Gone()) FOpenApi->Out->closePort();
   } catch (...) {
   }
   FOpenApi = nullptr;
+  FOpenRawName.clear();
+  FLost.clear();
 }
 
 void TRtMidiOutput::Send(std::uint32_t message) {

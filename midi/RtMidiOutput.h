@@ -18,6 +18,11 @@ class TRtMidiOutput final : public TMidiOutput {
   ~TRtMidiOutput() override;
 
   std::vector<std::string> PortNames() override;
+  // Lists every API's ports again (cheap: ALSA and JACK keep their lists at hand). A JACK
+  // server that went away takes its ports along.
+  bool RefreshPorts() override;
+  // The open port is no longer listed, or its JACK server went away.
+  std::string Lost() override;
   // The port is found again by its full name, so a port list that changed since the device was
   // created cannot open another port under the same index. Throws when it is gone or refuses,
   // with RtMidi's reason.
@@ -35,6 +40,8 @@ class TRtMidiOutput final : public TMidiOutput {
   std::vector<std::unique_ptr<TApi>> FApis;
   std::vector<TPort> FPorts;
   TApi* FOpenApi = nullptr;
+  std::string FOpenRawName;
+  std::string FLost;  // set by RefreshPorts while a port is open
 };
 
 // A port's listed name: RtMidi's name with ALSA's trailing "client:port" numbers removed, so a

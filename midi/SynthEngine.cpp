@@ -154,7 +154,7 @@ void TSynthEngine::StartAudio() {
     std::lock_guard<std::mutex> lock(FLock);
     if (!FDriverName.empty()) drivers = {FDriverName};
   }
-  std::string tried, lastError;
+  std::string tried, lastError, pulseError;
   for (const std::string& name : drivers) {
     tried += (tried.empty() ? "" : ", ") + name;
     TakeFluidSynthError();
@@ -166,7 +166,7 @@ void TSynthEngine::StartAudio() {
             [this](float* left, float* right, int frames) { Render(left, right, frames); },
             FSampleRate, FOptions.BufferMs, FOptions.ChunkFrames);
       } catch (const std::exception& error) {
-        lastError = error.what();
+        pulseError = error.what();
         continue;
       }
     } else {
@@ -192,6 +192,7 @@ void TSynthEngine::StartAudio() {
     return;
   }
   std::string text = "音声出力を開けません（" + tried + "）";
+  if (!pulseError.empty()) lastError = pulseError;
   if (!lastError.empty()) text += ": " + lastError;
   throw std::runtime_error(text);
 }
@@ -210,6 +211,11 @@ void TSynthEngine::StopAudio() {
 bool TSynthEngine::AudioRunning() {
   std::lock_guard<std::mutex> lock(FDriverLock);
   return FDriver != nullptr || (FStream != nullptr && !FStream->Failed());
+}
+
+std::string TSynthEngine::AudioLost() {
+  std::lock_guard<std::mutex> lock(FDriverLock);
+  return FStream ? FStream->FailReason() : std::string();
 }
 
 std::string TSynthEngine::DriverName() {
@@ -251,8 +257,7 @@ void TSynthEngine::Render(float* left, float* right, int frames) {
 
 void TSynthEngine::SetVolume(int percent) { FLimiter.SetVolume(percent); }
 
-int TSynthEngine::AudioCallback(void* data, int frames, int, float*[], int outCount,
-                                float* out[]) {
+int TSynthEngine::AudioCallback(void* data, int frames, int, float*[], int outCount, float* out[]) {
   auto* engine = static_cast<TSynthEngine*>(data);
   for (int i = 0; i < outCount; ++i) std::fill(out[i], out[i] + frames, 0.0f);
   // Effects mixed into the dry outputs, as FluidSynth's own rendering does.

@@ -68,12 +68,17 @@ class TSynthEngine {
   TSynthEngine& operator=(const TSynthEngine&) = delete;
 
   // Starts audio through the first driver of the options that works (after the first success,
-  // only that one). Throws std::runtime_error when none does. Does nothing while running. May
-  // block as long as the sound server takes to answer.
+  // only that one). Throws std::runtime_error when none does, naming the drivers tried and the
+  // reason of our PulseAudio stream when it was tried (a desktop's sound server is what
+  // matters, not the fallbacks behind it), else that of the last driver. Does nothing while
+  // running. May block as long as the sound server takes to answer.
   void StartAudio();
   // Stops the audio stream; the synthesizer keeps its state and its time line stands still.
   void StopAudio();
   bool AudioRunning();
+  // Why the running audio stream stopped by itself (its sound server went away), in Japanese;
+  // empty while it runs, after StopAudio and for drivers that do not tell.
+  std::string AudioLost();
   std::string DriverName();
 
   // Queues a packed short message sent at stampMs.

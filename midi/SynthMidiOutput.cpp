@@ -45,6 +45,7 @@ struct TSynthMidiOutput::TSession {
   double LastSend = 0;        // ms, Options.Clock
   double LastResumeFail = 0;  // ms; a failed restart is retried at most every few seconds
   bool ResumeFailed = false;
+  std::string ResumeError;               // why, while ResumeFailed
   std::unique_ptr<TSynthEngine> Engine;  // set while Open
   std::thread Worker;
 };
@@ -97,9 +98,11 @@ void TSynthMidiOutput::TSession::Run() {
           std::fprintf(stderr, "Tonfalo: %sの音声出力を再開できません: %s\n", kBuiltInSynthName,
                        failure.c_str());
         ResumeFailed = true;
+        ResumeError = failure;
         LastResumeFail = Options.Clock();
       } else {
         ResumeFailed = false;
+        ResumeError.clear();
       }
     } else {
       Changed.wait(lock);
@@ -211,6 +214,14 @@ void TSynthMidiOutput::SendPass(std::span<const std::uint32_t> messages) {
     session.ResumeWanted = true;
     session.Changed.notify_all();
   }
+}
+
+std::string TSynthMidiOutput::Lost() {
+  if (!FSession) return {};
+  std::lock_guard<std::mutex> lock(FSession->Lock);
+  if (!FSession->Engine) return {};
+  if (FSession->ResumeFailed) return FSession->ResumeError;
+  return FSession->Engine->AudioLost();
 }
 
 TSynthEngine* TSynthMidiOutput::Engine() {

@@ -31,6 +31,11 @@ class TSynthMidiOutput final : public TMidiOutput {
   void Send(std::uint32_t message) override;
   // Hands the messages over with one moment: that of the first.
   void SendPass(std::span<const std::uint32_t> messages) override;
+  // The audio stream's server went away, or the stream could not start again after a pause.
+  // Clears once the stream runs again (the next message after the server is back starts it).
+  // A stream paused in silence is not looked at: a server gone meanwhile shows with the next
+  // message.
+  std::string Lost() override;
 
   // For tests and the benchmark: the running engine (null while closed) and the audio state.
   TSynthEngine* Engine();
@@ -41,7 +46,7 @@ class TSynthMidiOutput final : public TMidiOutput {
 
  private:
   struct TSession;
-  TSynthOptions FOptions;  // its Volume is shared with every session's engine
+  TSynthOptions FOptions;              // its Volume is shared with every session's engine
   std::shared_ptr<TSession> FSession;  // the open synthesizer, shared with its worker
   std::vector<std::weak_ptr<TSession>> FLeftBehind;
 };

@@ -68,6 +68,13 @@ class TMidiDevice {
 
   const std::vector<std::string>& DeviceNames() const;  // UTF-8; line i is device index i
   std::int32_t FDeviceID = 0;                           // what Open opens
+  // Reads the port list again. When it changed, DeviceNames holds the new list, FDeviceID
+  // follows its port to the port's new index (-1 when that port is gone) and the result is true.
+  // An open port stays open. Skipped (false) while an Open or Close runs: never waits for one.
+  bool RefreshPorts();
+  // Why the open port no longer reaches its device, in Japanese; empty while it works, while
+  // closed, and while an Open or Close runs.
+  std::string Lost();
   // Closes, then opens port FDeviceID. False (and closed) when that fails, also for an index
   // that does not exist; OpenError then says why. The port is opened without the device lock,
   // so a sender that falls due meanwhile drops its messages at once instead of waiting for a

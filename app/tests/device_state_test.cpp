@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "Controls.h"
 #include "FormFixture.h"
 
 namespace {
@@ -17,6 +18,12 @@ class DeviceStateTest : public TFormFixture {
     Start();
   }
   QString State() const { return Label("DeviceStateLabel")->text(); }
+  QStringList Lines() const {
+    QStringList lines;
+    for (int i = 0; i < List("ListBox1")->count(); ++i) lines << List("ListBox1")->item(i)->text();
+    return lines;
+  }
+  int Selected() const { return SelectedIndex(List("ListBox1")); }
 };
 
 TEST_F(DeviceStateTest, AFailingOpenIsReportedInTheStatusLineAndOnTheSettingsPage) {
@@ -101,6 +108,76 @@ TEST_F(DeviceStateTest, TheWindowAnswersWhileASlowOpenRuns) {
   EXPECT_EQ(Midi->Opens(), (std::vector<std::int32_t>{1, 1, 0}));
   ASSERT_TRUE(WaitUntil([&] { return State() == "内蔵シンセサイザー: 開いています"; }))
       << State().toStdString();
+}
+
+// The open port stops reaching its device: the next look (every 2 s) says so on the settings
+// page and in the status line; a new open of it shows it open again.
+TEST_F(DeviceStateTest, ALostPortIsShownAtTheNextLook) {
+  StartWithDevice("Port B");
+  ASSERT_TRUE(WaitUntil([&] { return State() == "Port B: 開いています"; }));
+  Clock.Advance(2000);
+  EXPECT_EQ(Status(), "");
+  EXPECT_EQ(State(), "Port B: 開いています");
+
+  Midi->LosePort("JACK サーバーが動いていません（shut down）");
+  Clock.Advance(2000);
+  EXPECT_EQ(State(), "Port B: つながっていません（JACK サーバーが動いていません（shut down））");
+  EXPECT_EQ(Status(), "Port Bとつながらなくなりました: JACK サーバーが動いていません（shut down）");
+  EXPECT_TRUE(Reports.isEmpty());
+
+  Clock.Advance(2000);  // told once: the status line clears and stays clear
+  EXPECT_EQ(Status(), "");
+
+  Click(Button("Button1"));
+  ASSERT_TRUE(WaitUntil([&] { return State() == "Port B: 開いています"; }))
+      << State().toStdString();
+  Clock.Advance(2000);
+  EXPECT_EQ(State(), "Port B: 開いています");
+}
+
+// Ports come and go: the list follows at the next look; the lines that stay keep their selection,
+// the open port stays open under its new line, and a press opens the port its line names.
+TEST_F(DeviceStateTest, PortsThatComeAndGoAreListedWithTheSelectionAndTheOpenPortKept) {
+  PortNames = {"内蔵シンセサイザー", "Port B", "Port C"};
+  StartWithDevice("Port C");
+  ASSERT_TRUE(WaitUntil([&] { return State() == "Port C: 開いています"; }));
+  ASSERT_EQ(Selected(), 2);
+
+  Midi->ChangePorts({"内蔵シンセサイザー", "Port A", "Port C", "Port D"});
+  Clock.Advance(2000);
+  EXPECT_EQ(Lines(), (QStringList{"内蔵シンセサイザー", "Port A", "Port C", "Port D"}));
+  EXPECT_EQ(Selected(), 2);
+  EXPECT_EQ(Midi->OpenPort(), 2);
+  EXPECT_EQ(State(), "Port C: 開いています");
+
+  ClickLine(List("ListBox1"), 3);
+  Click(Button("Button1"));
+  ASSERT_TRUE(WaitUntil([&] { return State() == "Port D: 開いています"; }))
+      << State().toStdString();
+  EXPECT_EQ(Midi->OpenPort(), 3);
+
+  // The open and selected port goes away: no line is selected, and the page says it is lost.
+  Clock.Advance(2000);
+  Midi->ChangePorts({"内蔵シンセサイザー", "Port A"});
+  Clock.Advance(2000);
+  EXPECT_EQ(Lines(), (QStringList{"内蔵シンセサイザー", "Port A"}));
+  EXPECT_EQ(Selected(), -1);
+  EXPECT_EQ(State(), "Port D: つながっていません（ポートがなくなりました）");
+  EXPECT_EQ(Status(), "Port Dとつながらなくなりました: ポートがなくなりました");
+  EXPECT_TRUE(Reports.isEmpty());
+}
+
+// Looking costs one listing every 2 s, and nothing between.
+TEST_F(DeviceStateTest, ThePortsAreLookedAtEveryTwoSeconds) {
+  StartWithDevice("Port B");
+  ASSERT_TRUE(WaitUntil([&] { return State() == "Port B: 開いています"; }));
+  const std::size_t before = Midi->Refreshes();
+  Clock.Advance(1999);
+  EXPECT_EQ(Midi->Refreshes(), before);
+  Clock.Advance(1);
+  EXPECT_EQ(Midi->Refreshes(), before + 1);
+  Clock.Advance(10000);
+  EXPECT_EQ(Midi->Refreshes(), before + 6);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -101,6 +102,58 @@ TEST_F(JackWire, TheConsumerReceivesTheProgramChangeAndTheChordInOrder) {
   constexpr long kPeriodFrames = 256;
   EXPECT_LE(dumped[19].Frame - dumped[17].Frame, kPeriodFrames);
   EXPECT_LE(dumped[22].Frame - dumped[20].Frame, kPeriodFrames);
+}
+
+// The open port's client goes away: the next listing drops it and the device is lost; a JACK
+// server that goes away takes every JACK port along and is named as the reason.
+TEST_F(JackWire, APortOrAServerThatGoesAwayLeavesTheListAndTheDeviceLost) {
+  TPrivateJackServer server(FFolder + "/jackd.log");
+  ASSERT_TRUE(server.Ready()) << "jackd did not start";
+  auto consumer = std::make_unique<TChildProcess>(std::vector<std::string>{"jack_midi_dump", "-a"},
+                                                  FFolder + "/dump.txt");
+  ASSERT_TRUE(server.WaitForPort("midi-monitor:input", std::chrono::seconds(10)));
+  TMidiDevice device(MakeSystemMidiOutput(), 16);
+  auto indexOf = [&](const std::string& name) {
+    const auto& names = device.DeviceNames();
+    const auto found = std::find(names.begin(), names.end(), name);
+    return found == names.end() ? -1 : static_cast<std::int32_t>(found - names.begin());
+  };
+  device.FDeviceID = indexOf("midi-monitor:input");
+  ASSERT_GE(device.FDeviceID, 0);
+  ASSERT_TRUE(device.Open());
+  EXPECT_FALSE(device.RefreshPorts());  // nothing changed
+  EXPECT_EQ(device.Lost(), "");
+
+  consumer->Stop();
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {  // up to 10 s
+    gone = device.RefreshPorts() && indexOf("midi-monitor:input") < 0;
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(device.FDeviceID, -1);
+  EXPECT_EQ(device.Lost(), "デバイスが見つかりません（midi-monitor:input）");
+
+  consumer = std::make_unique<TChildProcess>(std::vector<std::string>{"jack_midi_dump", "-a"},
+                                             FFolder + "/dump2.txt");
+  ASSERT_TRUE(server.WaitForPort("midi-monitor:input", std::chrono::seconds(10)));
+  EXPECT_TRUE(device.RefreshPorts());
+  device.FDeviceID = indexOf("midi-monitor:input");
+  ASSERT_GE(device.FDeviceID, 0);
+  ASSERT_TRUE(device.Open());
+  EXPECT_EQ(device.Lost(), "");
+
+  server.Stop();
+  bool lost = false;
+  for (int i = 0; i < 500 && !lost; ++i) {
+    device.RefreshPorts();
+    lost = device.Lost().rfind("JACK サーバーが動いていません（", 0) == 0;
+    if (!lost) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(lost) << device.Lost();
+  EXPECT_EQ(indexOf("midi-monitor:input"), -1);
+  EXPECT_EQ(device.DeviceNames().front(), "内蔵シンセサイザー");
+  consumer->Stop();
 }
 
 }  // namespace

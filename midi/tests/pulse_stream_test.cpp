@@ -11,6 +11,8 @@
 #include "AudioAnalysis.h"
 #include "PulseServer.h"
 #include "PulseStream.h"
+#include "SynthMidiOutput.h"
+#include "uMidi.h"
 
 namespace {
 
@@ -80,8 +82,9 @@ TEST(PulseStreamTest, NoServerIsAFailureThatSaysWhy) {
     FAIL() << "connected";
   } catch (const std::runtime_error& e) {
     const std::string text = e.what();
-    EXPECT_EQ(text.rfind("PulseAudio に接続できません（", 0), 0u) << text;
-    EXPECT_GT(text.size(), std::string("PulseAudio に接続できません（）").size()) << text;
+    EXPECT_EQ(text.rfind("PulseAudio のサウンドサーバーにつながりません（", 0), 0u) << text;
+    EXPECT_GT(text.size(), std::string("PulseAudio のサウンドサーバーにつながりません（）").size())
+        << text;
   }
 }
 
@@ -90,6 +93,43 @@ TEST(PulseStreamTest, AServerThatGoesAwayEndsTheStreamAndIsTold) {
   ASSERT_TRUE(server.Ready());
   TPulseStream stream(Sine(440.0, 0.25f), kPulseRate, 100, 256);
   EXPECT_FALSE(stream.Failed());
+  EXPECT_EQ(stream.FailReason(), "");
   server.Kill();
   EXPECT_TRUE(WaitFor([&] { return stream.Failed(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(stream.FailReason().rfind("PulseAudio のサウンドサーバーとの接続が切れました（", 0), 0u)
+      << stream.FailReason();
+}
+
+// The built-in synthesizer as the window's device sees it: a sound server that goes away while
+// it plays makes the open device lost, saying so; one missing at the open is named as the reason,
+// not the fallback driver that failed after it.
+TEST(PulseStreamTest, TheSynthesizerTellsItsSoundServerIsGone) {
+  TPrivatePulseServer server;
+  ASSERT_TRUE(server.Ready());
+  TSynthOptions options;
+  options.AudioDrivers = {"pulseaudio", "alsa"};
+  options.TextSettings = {{"audio.alsa.device", "tonfalo_no_such_device"}};
+  options.OpenTimeout = std::chrono::seconds(30);
+  TMidiDevice device(std::make_unique<TSynthMidiOutput>(options), 16);
+  ASSERT_TRUE(device.Open()) << device.OpenError();
+  EXPECT_EQ(device.Lost(), "");
+  server.Kill();
+  EXPECT_TRUE(WaitFor([&] { return !device.Lost().empty(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(device.Lost().rfind("PulseAudio のサウンドサーバーとの接続が切れました（", 0), 0u)
+      << device.Lost();
+  EXPECT_TRUE(device.IsOpen());
+
+  // The next note tries the server again: still gone, and said so.
+  device.Channel(0).PlayNote(60, 100);
+  EXPECT_TRUE(WaitFor(
+      [&] { return device.Lost().find("サウンドサーバーにつながりません") != std::string::npos; },
+      std::chrono::seconds(30)))
+      << device.Lost();
+
+  device.Close();
+  EXPECT_EQ(device.Lost(), "");
+  EXPECT_FALSE(device.Open());
+  EXPECT_NE(device.OpenError().find("PulseAudio のサウンドサーバーにつながりません（"),
+            std::string::npos)
+      << device.OpenError();
 }
