@@ -169,6 +169,7 @@ void TForm1::BuildControls() {
   VolumeBar->setAccessibleName(QStringLiteral("音量"));
   CheckBox3 = Make<QCheckBox>(TabSheet1, "CheckBox3", QRect(216, 320, 233, 20));
   CheckBox3->setText(QStringLiteral("こども向けのボタン"));
+  BuildLearnerControls();
 
   // "テスト"
   FlowPanel1 =

@@ -25,6 +25,8 @@ class TRaiseServer : public QObject {
   TRaiseServer(QWidget* window, const QString& name, QObject* parent = nullptr);
 
   bool Listening() const;
+  // The window raised from now on (another learner's window).
+  void SetWindow(QWidget* window) { FWindow = window; }
 
  signals:
   // After the window was raised for a request.

@@ -38,6 +38,7 @@ class QWidget;
 class TFlowPanel;
 class THistoryListModel;
 class TCourseTab;
+class TLearners;
 class TPageControl;
 class TProgressTab;
 
@@ -67,6 +68,20 @@ class TForm1 : public QMainWindow {
   // Beside records.dat: the tests of sessions that could not read records.dat, until it can be.
   std::string PendingRecordsFileName() const;
   std::string CourseFileName() const;  // beside config.ini (TCourseTab)
+
+  // The learners on the settings page (LearnersTab.cpp). Without them the page shows no list of
+  // learners and the window is the one learner's.
+  struct TLearnerHooks {
+    TLearners* List = nullptr;  // owned by whoever makes the windows; outlives this one
+    // Asks for learner index's window in place of this one (after this one's saves).
+    std::function<void(int)> SwitchTo;
+    // A name typed by the learner (label: what is asked, text: the proposal); empty: cancelled.
+    std::function<std::optional<QString>(const QString& label, const QString& text)> AskName;
+    std::function<bool(const QString& question)> AskYesNo;  // true: yes
+  };
+  void AttachLearners(TLearnerHooks hooks);
+  // A test is under way (Timer1 runs it): the learner is not to change.
+  bool TestRunning() const;
 
   // Read-only views for tests and tools.
   const TMenuManager& Menus() const { return *FMenus; }
@@ -156,6 +171,14 @@ class TForm1 : public QMainWindow {
   void WriteSettings();
   void PlayTestChord();
 
+  // Learners (LearnersTab.cpp).
+  void BuildLearnerControls();
+  void ShowLearners();  // the list and the window title
+  void LearnerAddClick();
+  void LearnerRenameClick();
+  void LearnerDeleteClick();
+  void LearnerSwitchClick();
+
   // Test tab (TestTab.cpp).
   void PlayChord(const TChord& notes);
   void BuildAnswerButtons();
@@ -217,7 +240,14 @@ class TForm1 : public QMainWindow {
   QLabel* DeviceStateLabel = nullptr;  // the device's state: open, or not open and why
   QLabel* VolumeLabel = nullptr;       // caption of VolumeBar, with its value
   QSlider* VolumeBar = nullptr;        // the built-in synthesizer's volume, 0..100 %
-  QCheckBox* CheckBox3 = nullptr;      // "こども向けのボタン": the course's chords as coloured flags
+  QCheckBox* CheckBox3 = nullptr;  // "こども向けのボタン": the course's chords as coloured flags
+  QLabel* LearnerLabel = nullptr;              // caption of LearnerList
+  QListWidget* LearnerList = nullptr;          // the learners; the current one is selected at start
+  QPushButton* LearnerAddButton = nullptr;     // "追加": a new learner with folders of their own
+  QPushButton* LearnerRenameButton = nullptr;  // "名前の変更" of the selected learner
+  QPushButton* LearnerDeleteButton = nullptr;  // "削除": asks, then keeps the files aside
+  QPushButton* LearnerSwitchButton = nullptr;  // "切り替え": saves all, opens the selected one
+  TLearnerHooks FLearners;
   // TabSheet2 "テスト"
   TFlowPanel* FlowPanel1 = nullptr;
   QListWidget* ListBox3 = nullptr;
@@ -234,7 +264,8 @@ class TForm1 : public QMainWindow {
   QListView* ListBox2 = nullptr;  // the history, newest first; its lines come from FHistoryLines
   THistoryListModel* FHistoryLines = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
-  QPushButton* Button19 = nullptr;  // "取り違えを練習": a menu of the selection's most confused pair
+  QPushButton* Button19 =
+      nullptr;  // "取り違えを練習": a menu of the selection's most confused pair
   // TabSheet4 "メニューの作成"
   QListWidget* ListBox4 = nullptr;
   QPushButton* Button4 = nullptr;

@@ -7,11 +7,14 @@
 #include <future>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "CommandLine.h"
 #include "DataFolders.h"
 #include "DesktopIdentity.h"
 #include "FileLook.h"
+#include "LearnerWindows.h"
+#include "Learners.h"
 #include "MidiOutput.h"
 #include "QtTranslation.h"
 #include "RaiseRequest.h"
@@ -38,12 +41,24 @@ int main(int argc, char* argv[]) {
 
   // The lock beside the data files: another program that could not see this one's marker (a
   // marker that cannot be opened, another runtime folder) still never writes the same files.
-  const TDataFolders folders = FindDataFolders(ExecutableFolder(argv[0]));
-  FolderWriteProblem(folders.Data);  // creates the folder; FormCreate reports a failure
-  TMarkerLock dataLock = TMarkerLock::TakeAt(DataLockFileName(folders.Data));
+  // Taken at the top data folder, it covers every learner's folder (learners/<n> beneath it).
+  const TDataFolders top = FindDataFolders(ExecutableFolder(argv[0]));
+  FolderWriteProblem(top.Data);  // creates the folder; FormCreate reports a failure
+  TMarkerLock dataLock = TMarkerLock::TakeAt(DataLockFileName(top.Data));
   if (dataLock.Busy()) return 0;
   // Nothing shows whether another Tonfalo writes these files: starting could break them.
   const bool unguarded = !marker.Held() && !dataLock.Held();
+
+  // The learners, and whose files this start opens. A list that cannot be read is never
+  // written over: the program then runs as the first learner's, without the list.
+  std::optional<TLearners> learners;
+  QString learnersProblem;
+  try {
+    learners = TLearners::Load(top);
+  } catch (const std::exception& e) {
+    learnersProblem = QString::fromUtf8(e.what());
+  }
+  const TDataFolders folders = learners ? learners->FoldersOf(learners->Current()) : top;
 
   // A long history is read on a core of its own while Qt starts and the window is built.
   std::future<TLoadedHistory> records;
@@ -70,25 +85,50 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
-  auto form = std::make_unique<TForm1>(folders, &MakeSystemMidiOutput, report, nullptr, nullptr,
-                                       nullptr, std::move(records));
-  closeOnSignals.SetWindow(form.get());
+  if (!learnersProblem.isEmpty()) {
+    report(learnersProblem +
+           QStringLiteral("\n学習者の一覧を使わずに、最初の学習者のファイルで始めます。"));
+  }
+
+  // The learner's window; another learner's replaces it on a switch.
+  const auto makeWindow = [&](const TDataFolders& learnerFolders) {
+    return std::make_unique<TForm1>(learnerFolders, &MakeSystemMidiOutput, report, nullptr, nullptr,
+                                    nullptr, std::move(records));
+  };
+  std::unique_ptr<TForm1> onlyForm;  // without a list of learners
+  std::unique_ptr<TLearnerWindows> windows;
+  std::unique_ptr<TRaiseServer> raiseServer;
+  if (learners) {
+    windows = std::make_unique<TLearnerWindows>(*learners, makeWindow, report);
+    windows->OnWindowChanged = [&](TForm1* window) {
+      if (raiseServer) raiseServer->SetWindow(window);
+      closeOnSignals.SetWindow(window);
+    };
+    windows->Open();
+  } else {
+    onlyForm = makeWindow(folders);
+    closeOnSignals.SetWindow(onlyForm.get());
+  }
+  const auto window = [&]() -> TForm1* { return windows ? windows->Window() : onlyForm.get(); };
   auto dummyForm = std::make_unique<TDummyForm>(nullptr, std::move(marker));
   // A second start asks through this socket to bring the window to the front.
-  auto raiseServer = std::make_unique<TRaiseServer>(
-      form.get(), RaiseSocketName(dummyForm->HoldsMarker() ? MarkerFileName() : QString()));
+  raiseServer = std::make_unique<TRaiseServer>(
+      window(), RaiseSocketName(dummyForm->HoldsMarker() ? MarkerFileName() : QString()));
 
   int status = 0;
   if (!closeOnSignals.Arrived()) {
-    form->show();
+    window()->show();
     status = application.exec();
   }
 
   // The window writes its files and releases its objects; only then do the marker and the lock
   // go, so a start in the meantime ends as a second start and never reads a file being written.
   raiseServer.reset();
-  form->hide();
-  form.reset();
+  if (windows) windows->Close();
+  if (onlyForm) {
+    onlyForm->hide();
+    onlyForm.reset();
+  }
   dummyForm.reset();
   return status;
 }
