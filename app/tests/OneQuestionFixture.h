@@ -36,14 +36,16 @@ class TOneQuestionFixture : public TFormFixture {
   }
 
   // Selects the menu, starts a test, runs the lead-in and answers its one question.
+  // Pressed, not clicked at a place: a window smaller than its design scrolls its pages, so a
+  // control may lie outside the part shown.
   void FinishOneTest(int answer) {
-    ClickLine(List("ListBox3"), 0);
+    List("ListBox3")->setCurrentRow(0);
     Clock.Advance(0);
-    Click(Button("Button3"));
+    Button("Button3")->click();
     ASSERT_EQ(Button("Button3")->text(), "中止");
     Clock.Advance(2000);
     ASSERT_EQ(Form->Trainer().Position(), 0);
-    Click(AnswerButtons().at(answer));
+    AnswerButtons().at(answer)->click();
     ASSERT_EQ(Button("Button3")->text(), "スタート");
   }
 

@@ -193,7 +193,8 @@ TEST_F(AccessTest, HiddenPagesAreNoPartOfTheAccessibleTreeAndTheirControlsTakeNo
   }
   EXPECT_TRUE(reached.isEmpty()) << reached.join(' ').toStdString();
   pagesInTree.sort();
-  EXPECT_EQ(pagesInTree.join(' ').toStdString(), "TabSheet1 TabSheet2 TabSheet3 TabSheet7");
+  EXPECT_EQ(pagesInTree.join(' ').toStdString(),
+            "TabSheet1 TabSheet2 TabSheet3 TabSheet7 TabSheet8");
 
   // Asked for directly, their controls do nothing by any path: not the screen reader's actions
   // and edits, not a key sent to them.
@@ -490,13 +491,14 @@ TEST_F(AccessTest, CtrlPageDownAndUpStepThroughTheShownPagesToTheirFirstControls
     for (const TStep& step :
          {TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet3", "StringGrid1"},
           TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet7", "ListBox5"},
+          TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet8", "Button16"},
           TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet1", "ListBox1"},
           TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet2", "0"},
           TStep{Qt::Key_PageUp, Qt::ControlModifier, "TabSheet1", "ListBox1"},
-          TStep{Qt::Key_PageUp, Qt::ControlModifier, "TabSheet7", "ListBox5"},
+          TStep{Qt::Key_PageUp, Qt::ControlModifier, "TabSheet8", "Button16"},
           TStep{Qt::Key_Tab, Qt::ControlModifier, "TabSheet1", "ListBox1"},
-          TStep{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "TabSheet7",
-                "ListBox5"}}) {
+          TStep{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "TabSheet8",
+                "Button16"}}) {
       QTest::keyClick(QApplication::focusWidget(), step.Key, step.Modifiers);
       QWidget* focus = QApplication::focusWidget();
       ASSERT_NE(focus, nullptr);

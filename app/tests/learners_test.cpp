@@ -159,16 +159,16 @@ class LearnerWindow : public TOneQuestionFixture {
   void AddLearner(const QString& name) {
     ShowSettings();
     TypedNames << name;
-    Click(Button("LearnerAddButton"));
+    Button("LearnerAddButton")->click();
   }
 
   // Selects the learner's line and presses 切り替え; waits for the other window.
   void SwitchTo(int index) {
     ShowSettings();
-    ClickLine(List("LearnerList"), index);
+    List("LearnerList")->setCurrentRow(index);
     const TForm1* before = Form.get();
-    Click(Button("LearnerSwitchButton"));
-    ASSERT_TRUE(WaitUntil([&] { return Form && Form.get() != before; }));
+    Button("LearnerSwitchButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return Form && Form.get() != before; })) << Status().toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     Clock.Advance(0);
   }
@@ -258,43 +258,43 @@ TEST_F(LearnerWindow, RenamedAndDeletedWithAQuestion) {
   ASSERT_TRUE(QFile::exists(LearnerFolder(2) + "/config.ini"));
 
   ShowSettings();
-  ClickLine(List("LearnerList"), 2);
+  List("LearnerList")->setCurrentRow(2);
   TypedNames << "次郎";
-  Click(Button("LearnerRenameButton"));
+  Button("LearnerRenameButton")->click();
   EXPECT_EQ(List("LearnerList")->item(2)->text(), "次郎");
   TypedNames << "花子";  // taken
-  Click(Button("LearnerRenameButton"));
+  Button("LearnerRenameButton")->click();
   ASSERT_EQ(Reports.size(), 1);
   EXPECT_EQ(Learners->Name(2), "次郎");
   Reports.clear();
 
   // The first learner and the one open now are not deleted, and nobody is asked.
-  ClickLine(List("LearnerList"), 0);
-  Click(Button("LearnerDeleteButton"));
+  List("LearnerList")->setCurrentRow(0);
+  Button("LearnerDeleteButton")->click();
   EXPECT_EQ(Status(), "最初の学習者は削除できません");
   EXPECT_EQ(Questions, 0);
   EXPECT_EQ(Learners->Count(), 3);
 
-  ClickLine(List("LearnerList"), 2);
+  List("LearnerList")->setCurrentRow(2);
   AnswerYes = false;
-  Click(Button("LearnerDeleteButton"));
+  Button("LearnerDeleteButton")->click();
   EXPECT_EQ(Questions, 1);
   EXPECT_EQ(Learners->Count(), 3);
   AnswerYes = true;
-  Click(Button("LearnerDeleteButton"));
+  Button("LearnerDeleteButton")->click();
   EXPECT_EQ(Learners->Count(), 2);
   EXPECT_FALSE(QFile::exists(LearnerFolder(2)));
   EXPECT_TRUE(QFile::exists(LearnerFolder(2) + ".deleted/config.ini"));
   EXPECT_EQ(List("LearnerList")->count(), 2);
 
   SwitchTo(1);
-  ClickLine(List("LearnerList"), 1);
-  Click(Button("LearnerDeleteButton"));
+  List("LearnerList")->setCurrentRow(1);
+  Button("LearnerDeleteButton")->click();
   EXPECT_EQ(Learners->Count(), 2) << "the learner open now";
   EXPECT_EQ(Questions, 2) << "not asked again";
   SwitchTo(0);
-  ClickLine(List("LearnerList"), 1);
-  Click(Button("LearnerDeleteButton"));
+  List("LearnerList")->setCurrentRow(1);
+  Button("LearnerDeleteButton")->click();
   EXPECT_EQ(Learners->Count(), 1);
   EXPECT_EQ(Form->windowTitle(), "Tonfalo");
   EXPECT_TRUE(Reports.isEmpty()) << Reports.join('\n').toStdString();

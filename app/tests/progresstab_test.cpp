@@ -253,12 +253,12 @@ TEST_F(ProgressTabTest, TabGoesDownTheSideThenThroughTheFigures) {
   ShowProgress();
   MenuList()->setFocus();
   QStringList order;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 7; ++i) {
     order << QApplication::focusWidget()->objectName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   }
   EXPECT_EQ(order.join(' ').toStdString(),
-            "ListBox5 CheckBox2 Button13 ChartView1 ChartView2 StringGrid2");
+            "ListBox5 CheckBox2 Button13 ChartView1 ChartView2 AnswerList StringGrid2");
 }
 
 TEST_F(ProgressTabTest, TheCsvDialogSuggestsTodaysFileInTheDocumentsFolder) {
