@@ -112,6 +112,7 @@ class LearnerWindow : public TOneQuestionFixture {
   QStringList TypedNames;  // what the name dialog answers, one per question
   bool AnswerYes = false;
   int Questions = 0;
+  int WindowsMade = 0;  // windows the learners' windows have shown
 
   void TearDown() override {
     (void)Form.release();  // the learners' windows own it
@@ -141,6 +142,7 @@ class LearnerWindow : public TOneQuestionFixture {
     Windows->OnWindowChanged = [this](TForm1* window) {
       (void)Form.release();
       Form.reset(window);
+      if (window) ++WindowsMade;
     };
     Windows->Open();
     Form->show();
@@ -166,9 +168,10 @@ class LearnerWindow : public TOneQuestionFixture {
   void SwitchTo(int index) {
     ShowSettings();
     List("LearnerList")->setCurrentRow(index);
-    const TForm1* before = Form.get();
+    const int made = WindowsMade;
     Button("LearnerSwitchButton")->click();
-    ASSERT_TRUE(WaitUntil([&] { return Form && Form.get() != before; })) << Status().toStdString();
+    // Counted, not told by its address: the new window may take the old one's memory.
+    ASSERT_TRUE(WaitUntil([&] { return WindowsMade > made; })) << Status().toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     Clock.Advance(0);
   }
@@ -237,16 +240,16 @@ TEST_F(LearnerWindow, SwitchingIsRefusedDuringATest) {
   Clock.Advance(0);
   Click(Button("Button3"));
   ASSERT_TRUE(Timer("Timer1")->Enabled());
-  const TForm1* before = Form.get();
+  const int made = WindowsMade;
   // The settings page is locked now; the handler refuses all the same.
   Button("LearnerSwitchButton")->click();
   emit List("LearnerList")->itemActivated(List("LearnerList")->item(1));
   QTest::qWait(50);
-  EXPECT_EQ(Form.get(), before);
+  EXPECT_EQ(WindowsMade, made);
   EXPECT_EQ(Status(), "テスト中は学習者を切り替えられません");
   EXPECT_EQ(Learners->Current(), 0);
   EXPECT_FALSE(Windows->SwitchTo(1));
-  EXPECT_EQ(Form.get(), before);
+  EXPECT_EQ(WindowsMade, made);
 }
 
 TEST_F(LearnerWindow, RenamedAndDeletedWithAQuestion) {
