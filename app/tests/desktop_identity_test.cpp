@@ -18,7 +18,9 @@ TEST(DesktopIdentityTest, NamesTheInstalledDesktopFile) {
   const QString name = QGuiApplication::desktopFileName();
   ASSERT_FALSE(name.isEmpty());
   EXPECT_FALSE(name.endsWith(QStringLiteral(".desktop"))) << name.toStdString();
-  const QString desktopFile = QStringLiteral(TONFALO_PACKAGING_BUILD_DIR "/") + name + ".desktop";
+  // The entry is written from this template when installing.
+  const QString desktopFile =
+      QStringLiteral(TONFALO_PACKAGING_SOURCE_DIR "/") + name + ".desktop.in";
   EXPECT_TRUE(QFile::exists(desktopFile)) << desktopFile.toStdString();
 }
 
