@@ -4,7 +4,7 @@
 
 #include <QMetaObject>
 
-#include "Unit1.h"
+#include "MainWindow.h"
 
 namespace {
 

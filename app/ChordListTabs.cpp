@@ -8,7 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "Unit1.h"
+#include "MainWindow.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "Controls.h"
 #include "PageControl.h"
-#include "Unit1.h"
+#include "MainWindow.h"
 
 std::string TForm1::CourseFileName() const {
   return QFile::encodeName(QDir(FFolders.Config).filePath(QStringLiteral("course.ini")))

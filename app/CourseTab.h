@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "uTrainer.h"
+#include "TrainingCore.h"
 
 class QLabel;
 class QListWidget;

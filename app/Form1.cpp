@@ -25,7 +25,7 @@
 #include "KeepAside.h"
 #include "PageControl.h"
 #include "ProgressTab.h"
-#include "Unit1.h"
+#include "MainWindow.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "KeyboardAccess.h"
 #include "PageControl.h"
 #include "ProgressTab.h"
-#include "Unit1.h"
+#include "MainWindow.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "Learners.h"
-#include "Unit1.h"
+#include "MainWindow.h"
 
 class TLearnerWindows : public QObject {
   Q_OBJECT

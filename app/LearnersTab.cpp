@@ -7,7 +7,7 @@
 #include "AnchorLayout.h"
 #include "Controls.h"
 #include "Learners.h"
-#include "Unit1.h"
+#include "MainWindow.h"
 
 namespace {
 

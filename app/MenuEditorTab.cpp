@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FileDialogs.h"
-#include "Unit1.h"
+#include "MainWindow.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "uTrainer.h"
+#include "TrainingCore.h"
 
 class QChart;
 class QChartView;

@@ -10,7 +10,7 @@
 
 #include "CourseTab.h"
 #include "HistoryList.h"
-#include "Unit1.h"
+#include "MainWindow.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "Controls.h"
-#include "Unit1.h"
+#include "MainWindow.h"
 
 namespace {
 const std::string kSection = "a";

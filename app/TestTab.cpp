@@ -13,7 +13,7 @@
 #include "Controls.h"
 #include "FlowLayout.h"
 #include "PageControl.h"
-#include "Unit1.h"
+#include "MainWindow.h"
 
 namespace {
 constexpr int kLeadInIntervalMs = 500;

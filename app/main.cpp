@@ -19,8 +19,8 @@
 #include "QtTranslation.h"
 #include "RaiseRequest.h"
 #include "SignalClose.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "MainWindow.h"
+#include "SingleInstance.h"
 
 int main(int argc, char* argv[]) {
   // --help and --version: no display, no file, no lock.

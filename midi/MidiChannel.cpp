@@ -1,4 +1,4 @@
-#include "uMidi.h"
+#include "MidiDevice.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "SenderPriority.h"
-#include "uMidi.h"
+#include "MidiDevice.h"
 
 TMidiThread::TMidiThread(TMidiDevice& device, std::shared_ptr<TMidiClock> clock)
     : FDevice(device), FClock(std::move(clock)) {

@@ -25,7 +25,7 @@
 
 #include "FlowLayout.h"
 #include "RecordingMidiOutput.h"
-#include "Unit1.h"
+#include "MainWindow.h"
 
 namespace {
 

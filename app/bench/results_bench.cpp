@@ -29,7 +29,7 @@
 #include "FlowLayout.h"
 #include "RecordingMidiOutput.h"
 #include "Timer.h"
-#include "Unit1.h"
+#include "MainWindow.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include "CourseTab.h"
 #include "FlowLayout.h"
 #include "RecordingMidiOutput.h"
-#include "Unit1.h"
+#include "MainWindow.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "FlowLayout.h"
 #include "RecordingMidiOutput.h"
 #include "Timer.h"
-#include "Unit1.h"
+#include "MainWindow.h"
 #include "WaitUntil.h"
 
 // The MIDI sender's time for tests: every pause of the sender is exactly one millisecond, so

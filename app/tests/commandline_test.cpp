@@ -12,7 +12,7 @@
 #include <sstream>
 #include <vector>
 
-#include "Unit2.h"
+#include "SingleInstance.h"
 
 namespace {
 

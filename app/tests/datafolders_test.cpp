@@ -16,9 +16,9 @@
 
 #include "Payload.h"
 #include "ScopedEnv.h"
-#include "Unit2.h"
+#include "SingleInstance.h"
 #include "WaitUntil.h"
-#include "uTrainer.h"
+#include "TrainingCore.h"
 
 namespace {
 

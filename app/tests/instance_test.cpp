@@ -20,9 +20,9 @@
 
 #include "Payload.h"
 #include "RaiseRequest.h"
-#include "Unit2.h"
+#include "SingleInstance.h"
 #include "WaitUntil.h"
-#include "uTrainer.h"
+#include "TrainingCore.h"
 
 namespace {
 

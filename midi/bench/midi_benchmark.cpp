@@ -23,7 +23,7 @@
 
 #include "JackServer.h"
 #include "SynthMidiOutput.h"
-#include "uMidi.h"
+#include "MidiDevice.h"
 
 namespace {
 

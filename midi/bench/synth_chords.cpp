@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "SynthMidiOutput.h"
-#include "uMidi.h"
+#include "MidiDevice.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "HandClock.h"
 #include "RecordingMidiOutput.h"
-#include "uMidi.h"
+#include "MidiDevice.h"
 
 using TSent = std::pair<std::uint32_t, std::uint32_t>;  // clock reading, packed message
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "JackServer.h"
-#include "uMidi.h"
+#include "MidiDevice.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "PulseServer.h"
 #include "PulseStream.h"
 #include "SynthMidiOutput.h"
-#include "uMidi.h"
+#include "MidiDevice.h"
 
 namespace {
 

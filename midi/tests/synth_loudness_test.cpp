@@ -12,7 +12,7 @@
 
 #include "SynthEngine.h"
 #include "SynthLimiter.h"
-#include "uMidi.h"
+#include "MidiDevice.h"
 
 namespace {
 

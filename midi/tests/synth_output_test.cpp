@@ -11,7 +11,7 @@
 #include "JackServer.h"
 #include "SoundFontPath.h"
 #include "SynthMidiOutput.h"
-#include "uMidi.h"
+#include "MidiDevice.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "AudioAnalysis.h"
 #include "SynthEngine.h"
-#include "uMidi.h"
+#include "MidiDevice.h"
 
 namespace {
 

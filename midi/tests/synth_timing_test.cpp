@@ -18,7 +18,7 @@
 #include "MidiClock.h"
 #include "SynthMidiOutput.h"
 #include "SynthTimeline.h"
-#include "uMidi.h"
+#include "MidiDevice.h"
 
 namespace {
 

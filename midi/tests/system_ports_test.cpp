@@ -9,7 +9,7 @@
 #include "CombinedMidiOutput.h"
 #include "RecordingMidiOutput.h"
 #include "RtMidiOutput.h"
-#include "uMidi.h"
+#include "MidiDevice.h"
 
 namespace {
 

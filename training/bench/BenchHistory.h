@@ -12,6 +12,7 @@
 #include "MenuManager.h"
 #include "Random.h"
 #include "RecordManager.h"
+#include "Trainer.h"
 
 // A folder of this run's own under /tmp; the benchmark removes it at its end.
 inline std::string BenchFolder() {

@@ -18,6 +18,7 @@
 #include "MenuManager.h"
 #include "Random.h"
 #include "RecordManager.h"
+#include "Trainer.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "FileStream.h"
 #include "RecordManager.h"
 #include "TestSupport.h"
+#include "Trainer.h"
 
 namespace fs = std::filesystem;
 

@@ -16,6 +16,7 @@
 #include "MenuManager.h"
 #include "RecordManager.h"
 #include "TestSupport.h"
+#include "Trainer.h"
 
 namespace {
 

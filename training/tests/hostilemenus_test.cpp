@@ -14,6 +14,7 @@
 #include "Random.h"
 #include "RecordManager.h"
 #include "TestSupport.h"
+#include "Trainer.h"
 
 namespace {
 

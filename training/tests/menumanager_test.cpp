@@ -4,6 +4,7 @@
 
 #include "Errors.h"
 #include "TestRecord.h"
+#include "Trainer.h"
 #include "TestSupport.h"
 
 namespace {

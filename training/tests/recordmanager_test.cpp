@@ -7,6 +7,7 @@
 #include "Errors.h"
 #include "Random.h"
 #include "TestSupport.h"
+#include "Trainer.h"
 
 namespace {
 

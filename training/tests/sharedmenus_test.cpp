@@ -7,6 +7,7 @@
 #include "Random.h"
 #include "RecordManager.h"
 #include "TestSupport.h"
+#include "Trainer.h"
 
 namespace {
 

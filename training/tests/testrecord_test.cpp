@@ -1,4 +1,5 @@
 #include "TestRecord.h"
+#include "Trainer.h"
 
 #include <gtest/gtest.h>
 

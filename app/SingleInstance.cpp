@@ -1,4 +1,4 @@
-#include "Unit2.h"
+#include "SingleInstance.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

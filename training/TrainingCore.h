@@ -24,4 +24,5 @@
 #include "RecordManager.h"
 #include "ScoreTable.h"
 #include "TestRecord.h"
+#include "Trainer.h"
 #include "TrainingMenu.h"

@@ -20,8 +20,8 @@
 #include "DataFolders.h"
 #include "StringGrid.h"
 #include "Timer.h"
-#include "uMidi.h"
-#include "uTrainer.h"
+#include "MidiDevice.h"
+#include "TrainingCore.h"
 
 class QCheckBox;
 class QLabel;
@@ -300,8 +300,8 @@ class TForm1 : public QMainWindow {
   TTimer* Timer3 = nullptr;
   TTimer* Timer4 = nullptr;
 
-  // The four long-lived objects, created in start-up steps 9, 6, 5 and 4 and released by the
-  // destructor in the order FDevice, FTrainer, FRecords, FMenus.
+  // The four long-lived objects: FormCreate makes FMenus, FRecords, FTrainer and FDevice in that
+  // order, and the destructor releases them in the reverse order.
   std::unique_ptr<TMidiDevice> FDevice;
   std::unique_ptr<TTrainer> FTrainer;
   std::unique_ptr<TRecordManager> FRecords;
