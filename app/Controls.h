@@ -1,9 +1,10 @@
 #pragma once
-// Small helpers at the boundary between the controls and the core: CP932 texts and list
-// selections the way the window's handlers read them.
+// Small helpers at the boundary between the controls and the core: CP932 texts, list selections
+// the way the window's handlers read them, and the guard around every handler.
 
 #include <QListWidget>
 #include <QString>
+#include <exception>
 #include <string>
 
 #include "Cp932.h"
@@ -37,4 +38,17 @@ inline void SelectIndex(QListWidget* list, int index) {
     return;
   }
   list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+}
+
+// Runs fn and gives the text of anything it throws to report, so that no failure of a handler
+// reaches Qt's event loop.
+template <typename F, typename R>
+void ReportFailures(F&& fn, const R& report) noexcept {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    report(QString::fromUtf8(e.what()));
+  } catch (...) {
+    report(QStringLiteral("予期しないエラーが発生しました"));
+  }
 }

@@ -75,13 +75,9 @@ QSpinBox* MakeSpinBox(QWidget* parent, const char* name, int lowest, int highest
 
 template <typename F>
 void TCourseTab::Guard(F&& fn) noexcept {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    if (FLinks.Report) FLinks.Report(QString::fromUtf8(e.what()));
-  } catch (...) {
-    if (FLinks.Report) FLinks.Report(QStringLiteral("予期しないエラーが発生しました"));
-  }
+  ReportFailures(fn, [this](const QString& text) {
+    if (FLinks.Report) FLinks.Report(text);
+  });
 }
 
 TCourseTab::TCourseTab(TLinks links, QWidget* parent) : QWidget(parent), FLinks(std::move(links)) {
@@ -90,58 +86,58 @@ TCourseTab::TCourseTab(TLinks links, QWidget* parent) : QWidget(parent), FLinks(
     return QMessageBox::question(this, QStringLiteral("Tonfalo"), question) == QMessageBox::Yes;
   };
 
-  Label6 = WrappingLabel(this, "Label6");
-  Label6->setFont(Sized(font(), 26, true));
-  Label7 = new QLabel(this);
-  Label7->setObjectName(QStringLiteral("Label7"));
-  Label7->setTextFormat(Qt::RichText);
-  Label7->setFont(Sized(font(), 15));
-  Label8 = WrappingLabel(this, "Label8");
-  Button16 = MakeButton(this, "Button16", QStringLiteral("コースで練習"));
-  Button16->setFont(Sized(font(), 26));
-  Button16->setMinimumHeight(57);
+  StageLabel = WrappingLabel(this, "StageLabel");
+  StageLabel->setFont(Sized(font(), 26, true));
+  StageChordsLabel = new QLabel(this);
+  StageChordsLabel->setObjectName(QStringLiteral("StageChordsLabel"));
+  StageChordsLabel->setTextFormat(Qt::RichText);
+  StageChordsLabel->setFont(Sized(font(), 15));
+  StageDaysLabel = WrappingLabel(this, "StageDaysLabel");
+  PracticeButton = MakeButton(this, "PracticeButton", QStringLiteral("コースで練習"));
+  PracticeButton->setFont(Sized(font(), 26));
+  PracticeButton->setMinimumHeight(57);
 
-  Label9 = WrappingLabel(this, "Label9");
-  Label9->setFont(Sized(font(), 20, true));
-  Label10 = WrappingLabel(this, "Label10");
-  Label10->setFont(Sized(font(), 15));
+  TodayLabel = WrappingLabel(this, "TodayLabel");
+  TodayLabel->setFont(Sized(font(), 20, true));
+  GoalRunLabel = WrappingLabel(this, "GoalRunLabel");
+  GoalRunLabel->setFont(Sized(font(), 15));
   auto* testsLabel = new QLabel(QStringLiteral("このステージの最近のテスト"), this);
-  ListBox6 = new QListWidget(this);
-  ListBox6->setObjectName(QStringLiteral("ListBox6"));
-  ListBox6->setAccessibleName(QStringLiteral("このステージの最近のテスト"));
-  ListBox6->setSelectionMode(QAbstractItemView::NoSelection);
-  ListBox6->setMaximumHeight(120);
-  testsLabel->setBuddy(ListBox6);
-  Label11 = WrappingLabel(this, "Label11");
-  Button17 = MakeButton(this, "Button17", QStringLiteral("次の和音へ"));
-  Button18 = MakeButton(this, "Button18", QStringLiteral("前のステージに戻る"));
+  StageTestList = new QListWidget(this);
+  StageTestList->setObjectName(QStringLiteral("StageTestList"));
+  StageTestList->setAccessibleName(QStringLiteral("このステージの最近のテスト"));
+  StageTestList->setSelectionMode(QAbstractItemView::NoSelection);
+  StageTestList->setMaximumHeight(120);
+  testsLabel->setBuddy(StageTestList);
+  MoveOnLabel = WrappingLabel(this, "MoveOnLabel");
+  NextStageButton = MakeButton(this, "NextStageButton", QStringLiteral("次の和音へ"));
+  PreviousStageButton = MakeButton(this, "PreviousStageButton", QStringLiteral("前のステージに戻る"));
 
-  SpinBox1 = MakeSpinBox(this, "SpinBox1", 1, kCourseMostGoal, QStringLiteral("1日の目標（回）"));
-  SpinBox2 = MakeSpinBox(this, "SpinBox2", 1, kCourseMostQuestions, QStringLiteral("1回の問題数"));
+  DailyGoalBox = MakeSpinBox(this, "DailyGoalBox", 1, kCourseMostGoal, QStringLiteral("1日の目標（回）"));
+  QuestionCountBox = MakeSpinBox(this, "QuestionCountBox", 1, kCourseMostQuestions, QStringLiteral("1回の問題数"));
   auto* settings = new QGroupBox(QStringLiteral("コースの設定"), this);
   auto* form = new QFormLayout(settings);
-  form->addRow(QStringLiteral("1日の目標（回）"), SpinBox1);
-  form->addRow(QStringLiteral("1回の問題数"), SpinBox2);
+  form->addRow(QStringLiteral("1日の目標（回）"), DailyGoalBox);
+  form->addRow(QStringLiteral("1回の問題数"), QuestionCountBox);
 
   auto* stage = new QVBoxLayout;
-  stage->addWidget(Label6);
-  stage->addWidget(Label7);
-  stage->addWidget(Label8);
+  stage->addWidget(StageLabel);
+  stage->addWidget(StageChordsLabel);
+  stage->addWidget(StageDaysLabel);
   stage->addSpacing(12);
-  stage->addWidget(Button16);
+  stage->addWidget(PracticeButton);
   stage->addStretch(1);
 
   auto* moving = new QHBoxLayout;
-  moving->addWidget(Button17);
-  moving->addWidget(Button18);
+  moving->addWidget(NextStageButton);
+  moving->addWidget(PreviousStageButton);
   moving->addStretch(1);
   auto* daily = new QVBoxLayout;
-  daily->addWidget(Label9);
-  daily->addWidget(Label10);
+  daily->addWidget(TodayLabel);
+  daily->addWidget(GoalRunLabel);
   daily->addSpacing(12);
   daily->addWidget(testsLabel);
-  daily->addWidget(ListBox6);
-  daily->addWidget(Label11);
+  daily->addWidget(StageTestList);
+  daily->addWidget(MoveOnLabel);
   daily->addLayout(moving);
   daily->addSpacing(12);
   daily->addWidget(settings);
@@ -153,11 +149,11 @@ TCourseTab::TCourseTab(TLinks links, QWidget* parent) : QWidget(parent), FLinks(
   page->addLayout(stage, 1);
   page->addLayout(daily, 1);
 
-  connect(Button16, &QPushButton::clicked, this, [this] { Guard([&] { Button16Click(); }); });
-  connect(Button17, &QPushButton::clicked, this, [this] { Guard([&] { Button17Click(); }); });
-  connect(Button18, &QPushButton::clicked, this, [this] { Guard([&] { Button18Click(); }); });
-  connect(SpinBox1, &QSpinBox::valueChanged, this, [this] { Guard([&] { SpinBox1Change(); }); });
-  connect(SpinBox2, &QSpinBox::valueChanged, this, [this] { Guard([&] { SpinBox2Change(); }); });
+  connect(PracticeButton, &QPushButton::clicked, this, [this] { Guard([&] { PracticeButtonClick(); }); });
+  connect(NextStageButton, &QPushButton::clicked, this, [this] { Guard([&] { NextStageButtonClick(); }); });
+  connect(PreviousStageButton, &QPushButton::clicked, this, [this] { Guard([&] { PreviousStageButtonClick(); }); });
+  connect(DailyGoalBox, &QSpinBox::valueChanged, this, [this] { Guard([&] { SpinBox1Change(); }); });
+  connect(QuestionCountBox, &QSpinBox::valueChanged, this, [this] { Guard([&] { SpinBox2Change(); }); });
 
   // A damaged course file is told at start-up, once the window has read the history.
   QMetaObject::invokeMethod(
@@ -248,7 +244,7 @@ void TCourseTab::Refresh() {
   const TCourseStatus status = EvaluateCourse(FState, records, now);
 
   // The chord count is the number in the stage's menu title ("コース 3").
-  Label6->setText(FState.Begun()
+  StageLabel->setText(FState.Begun()
                       ? QStringLiteral("ステージ %1 / %2（和音 %3 つ）")
                             .arg(FState.Stage)
                             .arg(kCourseStages)
@@ -256,27 +252,27 @@ void TCourseTab::Refresh() {
                       : QStringLiteral("ステージ 1 / %1（まだ始めていません）").arg(kCourseStages));
   ShowChords();
   if (FState.Begun()) {
-    Label8->setText(QStringLiteral("このステージを始めた日: %1（%2 日目）\n"
+    StageDaysLabel->setText(QStringLiteral("このステージを始めた日: %1（%2 日目）\n"
                                    "1つの和音に 2 週間（%3 日）ほどかけるのが目安です。")
                         .arg(DateText(FState.StageBegan()))
                         .arg(status.StageDay)
                         .arg(kAdvisedDaysPerChord));
   } else {
-    Label8->setText(QStringLiteral("「コースで練習」を押すとコースが始まります。"));
+    StageDaysLabel->setText(QStringLiteral("「コースで練習」を押すとコースが始まります。"));
   }
-  Label9->setText(QStringLiteral("きょうのテスト: %1 / %2 回%3")
+  TodayLabel->setText(QStringLiteral("きょうのテスト: %1 / %2 回%3")
                       .arg(status.Today)
                       .arg(FState.DailyGoal)
                       .arg(status.TodayMet ? QStringLiteral("（達成）") : QString()));
-  Label10->setText(QStringLiteral("目標を続けて達成した日数: %1 日").arg(status.Run));
+  GoalRunLabel->setText(QStringLiteral("目標を続けて達成した日数: %1 日").arg(status.Run));
   ShowTests(status);
   ShowMoveOn(status);
-  Button18->setEnabled(FState.Begun() && FState.Stage > 1);
+  PreviousStageButton->setEnabled(FState.Begun() && FState.Stage > 1);
   {
-    const QSignalBlocker quiet1(SpinBox1);
-    const QSignalBlocker quiet2(SpinBox2);
-    SpinBox1->setValue(FState.DailyGoal);
-    SpinBox2->setValue(FState.Questions);
+    const QSignalBlocker quiet1(DailyGoalBox);
+    const QSignalBlocker quiet2(QuestionCountBox);
+    DailyGoalBox->setValue(FState.DailyGoal);
+    QuestionCountBox->setValue(FState.Questions);
   }
 }
 
@@ -293,22 +289,22 @@ void TCourseTab::ShowChords() {
                 .arg(colour.name(), FromCp932(chord.Name), FromCp932(chord.ColourName),
                      newest ? QStringLiteral("　← 新しい和音") : QString());
   }
-  Label7->setText(QStringLiteral("<table cellspacing=\"4\">") + rows + QStringLiteral("</table>"));
+  StageChordsLabel->setText(QStringLiteral("<table cellspacing=\"4\">") + rows + QStringLiteral("</table>"));
 }
 
 void TCourseTab::ShowTests(const TCourseStatus& status) {
-  ListBox6->clear();
+  StageTestList->clear();
   // The newest on top.
   for (auto it = status.Recent.rbegin(); it != status.Recent.rend(); ++it) {
     const std::optional<double> percent = Percent(it->Correct, it->Asked);
-    ListBox6->addItem(
+    StageTestList->addItem(
         QStringLiteral("%1　%2 / %3 問（%4%）")
             .arg(TimeText(it->Time))
             .arg(it->Correct)
             .arg(it->Asked)
             .arg(percent ? QLocale::system().toString(*percent, 'f', 0) : QStringLiteral("-")));
   }
-  if (status.Recent.empty()) ListBox6->addItem(QStringLiteral("まだありません"));
+  if (status.Recent.empty()) StageTestList->addItem(QStringLiteral("まだありません"));
 }
 
 void TCourseTab::ShowMoveOn(const TCourseStatus& status) {
@@ -349,11 +345,11 @@ void TCourseTab::ShowMoveOn(const TCourseStatus& status) {
                  .arg(kMoveOnDays);
       break;
   }
-  Label11->setText(text);
-  Button17->setEnabled(status.MoveOn == TMoveOn::Ready);
+  MoveOnLabel->setText(text);
+  NextStageButton->setEnabled(status.MoveOn == TMoveOn::Ready);
 }
 
-void TCourseTab::Button16Click() {
+void TCourseTab::PracticeButtonClick() {
   if (!EnsureLoaded()) return;
   if (!FState.Begun()) {
     TCourseState begun = FState;
@@ -365,7 +361,7 @@ void TCourseTab::Button16Click() {
   FLinks.Practise(*menu);
 }
 
-void TCourseTab::Button17Click() {
+void TCourseTab::NextStageButtonClick() {
   if (!EnsureLoaded()) return;
   const TDateTime now = FClock();
   // Asked again at the press: the history may have changed since the page was drawn.
@@ -384,7 +380,7 @@ void TCourseTab::Button17Click() {
   Refresh();
 }
 
-void TCourseTab::Button18Click() {
+void TCourseTab::PreviousStageButtonClick() {
   if (!EnsureLoaded() || FState.Stage <= 1) return;
   if (!FConfirm(QStringLiteral("ステージ %1 に戻りますか? ステージ %1 はきょうから数え直します。")
                     .arg(FState.Stage - 1)))
@@ -399,7 +395,7 @@ void TCourseTab::Button18Click() {
 void TCourseTab::SpinBox1Change() {
   if (!EnsureLoaded()) return;
   TCourseState changed = FState;
-  changed.DailyGoal = SpinBox1->value();
+  changed.DailyGoal = DailyGoalBox->value();
   Keep(changed);
   Refresh();
 }
@@ -407,7 +403,7 @@ void TCourseTab::SpinBox1Change() {
 void TCourseTab::SpinBox2Change() {
   if (!EnsureLoaded()) return;
   TCourseState changed = FState;
-  changed.Questions = SpinBox2->value();
+  changed.Questions = QuestionCountBox->value();
   Keep(changed);
   if (FState.Begun()) FLinks.AddMenu(*MakeCourseMenu(FState.Stage, FState.Questions));
   Refresh();

@@ -66,9 +66,9 @@ class TCourseTab : public QWidget {
   void ShowChords();
   void ShowTests(const TCourseStatus& status);
   void ShowMoveOn(const TCourseStatus& status);
-  void Button16Click();
-  void Button17Click();
-  void Button18Click();
+  void PracticeButtonClick();
+  void NextStageButtonClick();
+  void PreviousStageButtonClick();
   void SpinBox1Change();
   void SpinBox2Change();
 
@@ -80,16 +80,16 @@ class TCourseTab : public QWidget {
   bool FLeftAlone = false;  // course.ini could not be read: it stays as it is
   bool FStale = true;
 
-  QLabel* Label6 = nullptr;         // the stage: "ステージ 3 / 13"
-  QLabel* Label7 = nullptr;         // the stage's chords, each with its colour
-  QLabel* Label8 = nullptr;         // when the stage began and how many days it has lasted
-  QLabel* Label9 = nullptr;         // today's course tests against the day's goal
-  QLabel* Label10 = nullptr;        // the run of days the goal was met
-  QListWidget* ListBox6 = nullptr;  // the stage's latest tests with their accuracy
-  QLabel* Label11 = nullptr;        // whether the stage's tests allow moving on, and why not
-  QPushButton* Button16 = nullptr;  // "コースで練習": a test of the stage's menu
-  QPushButton* Button17 = nullptr;  // "次の和音へ": the next stage, once allowed
-  QPushButton* Button18 = nullptr;  // "前のステージに戻る": the stage before
-  QSpinBox* SpinBox1 = nullptr;     // the day's goal, in course tests
-  QSpinBox* SpinBox2 = nullptr;     // the questions of a course test
+  QLabel* StageLabel = nullptr;         // the stage: "ステージ 3 / 13"
+  QLabel* StageChordsLabel = nullptr;         // the stage's chords, each with its colour
+  QLabel* StageDaysLabel = nullptr;         // when the stage began and how many days it has lasted
+  QLabel* TodayLabel = nullptr;         // today's course tests against the day's goal
+  QLabel* GoalRunLabel = nullptr;        // the run of days the goal was met
+  QListWidget* StageTestList = nullptr;  // the stage's latest tests with their accuracy
+  QLabel* MoveOnLabel = nullptr;        // whether the stage's tests allow moving on, and why not
+  QPushButton* PracticeButton = nullptr;  // "コースで練習": a test of the stage's menu
+  QPushButton* NextStageButton = nullptr;  // "次の和音へ": the next stage, once allowed
+  QPushButton* PreviousStageButton = nullptr;  // "前のステージに戻る": the stage before
+  QSpinBox* DailyGoalBox = nullptr;     // the day's goal, in course tests
+  QSpinBox* QuestionCountBox = nullptr;     // the questions of a course test
 };

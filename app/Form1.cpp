@@ -453,8 +453,8 @@ void TForm1::MenusChanged() {
     ListBox3->addItem(title);
     ListBox4->addItem(title);
   }
-  Timer2->SetTag(-255);
-  Timer3->SetTag(-255);
+  Timer2->SetTag(kNoSelectionSeen);
+  Timer3->SetTag(kNoSelectionSeen);
   SaveMenusInBackground();
 }
 

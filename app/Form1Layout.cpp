@@ -167,8 +167,8 @@ void TForm1::BuildControls() {
   VolumeBar->setValue(100);
   VolumeBar->setPageStep(10);
   VolumeBar->setAccessibleName(QStringLiteral("音量"));
-  CheckBox3 = Make<QCheckBox>(TabSheet1, "CheckBox3", QRect(216, 320, 233, 20));
-  CheckBox3->setText(QStringLiteral("こども向けのボタン"));
+  ChildButtonsBox = Make<QCheckBox>(TabSheet1, "ChildButtonsBox", QRect(216, 320, 233, 20));
+  ChildButtonsBox->setText(QStringLiteral("こども向けのボタン"));
   BuildLearnerControls();
 
   // "テスト"
@@ -216,9 +216,9 @@ void TForm1::BuildControls() {
   ListBox2->setModel(FHistoryLines);
   Memo1 = MakeMemo(TabSheet3, "Memo1", QRect(224, 371, 186, 258), kLeft | kBottom);
   // Anchored to the bottom, as the history list beside it.
-  Button19 = Make<QPushButton>(TabSheet3, "Button19", QRect(424, 371, 120, 27), kLeft | kBottom);
-  Button19->setText(QStringLiteral("取り違えを練習"));
-  Button19->setAutoDefault(false);
+  ConfusionPracticeButton = Make<QPushButton>(TabSheet3, "ConfusionPracticeButton", QRect(424, 371, 120, 27), kLeft | kBottom);
+  ConfusionPracticeButton->setText(QStringLiteral("取り違えを練習"));
+  ConfusionPracticeButton->setAutoDefault(false);
 
   // "メニューの作成"
   ListBox4 = MakeList(TabSheet4, "ListBox4", QRect(48, 25, 137, 473));
@@ -297,8 +297,8 @@ void TForm1::BuildControls() {
     return timer;
   };
   Timer1 = makeTimer("Timer1", 1, 0);
-  Timer2 = makeTimer("Timer2", 1, -255);
-  Timer3 = makeTimer("Timer3", 1, -255);
+  Timer2 = makeTimer("Timer2", 1, kNoSelectionSeen);
+  Timer3 = makeTimer("Timer3", 1, kNoSelectionSeen);
   Timer4 = makeTimer("Timer4", 2000, 0);
 
   setMinimumSize(kSmallestClient);
@@ -326,12 +326,12 @@ void TForm1::ConnectHandlers() {
   onClick(Button9, &TForm1::Button9Click);
   onClick(Button10, &TForm1::Button10Click);
   onClick(Button11, &TForm1::Button11Click);
-  onClick(Button19, &TForm1::Button19Click);
+  onClick(ConfusionPracticeButton, &TForm1::ConfusionPracticeButtonClick);
   for (QPushButton* button : {Button7, Button8})
     connect(button, &QPushButton::clicked, this,
             [this, button] { Guard([&] { Button7Click(button); }); });
   connect(CheckBox1, &QCheckBox::toggled, this, [this] { Guard([&] { CheckBox1Click(); }); });
-  connect(CheckBox3, &QCheckBox::toggled, this, [this] { Guard([&] { CheckBox3Click(); }); });
+  connect(ChildButtonsBox, &QCheckBox::toggled, this, [this] { Guard([&] { CheckBox3Click(); }); });
   connect(VolumeBar, &QSlider::valueChanged, this, [this] { Guard([&] { VolumeBarChange(); }); });
 
   // The two list watchers tick when what they watch may have changed.

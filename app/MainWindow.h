@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "Controls.h"
 #include "DataFolders.h"
 #include "StringGrid.h"
 #include "Timer.h"
@@ -41,6 +42,10 @@ class TCourseTab;
 class TLearners;
 class TPageControl;
 class TProgressTab;
+
+// Timer2's and Timer3's tag while they have seen no selection of their list yet: at start and
+// after every change of the menu library. No list index is ever this value.
+inline constexpr std::int32_t kNoSelectionSeen = -255;
 
 // Shows the text of a failure to the learner (a message box in the program, a list in tests).
 using TErrorReporter = std::function<void(const QString&)>;
@@ -98,13 +103,7 @@ class TForm1 : public QMainWindow {
   // Runs fn, also while closing; what it throws goes to the error reporter.
   template <typename F>
   void Reporting(F&& fn) noexcept {
-    try {
-      fn();
-    } catch (const std::exception& e) {
-      Report(QString::fromUtf8(e.what()));
-    } catch (...) {
-      Report(QStringLiteral("予期しないエラーが発生しました"));
-    }
+    ReportFailures(fn, [this](const QString& text) { Report(text); });
   }
   void Report(const QString& text) noexcept;
 
@@ -207,7 +206,7 @@ class TForm1 : public QMainWindow {
   void ListBox2MouseDown();
   // The history entries of the selected lines, the top line first.
   std::vector<std::int32_t> SelectedEntries() const;
-  void Button19Click();
+  void ConfusionPracticeButtonClick();
 
   // Menu editor (MenuEditorTab.cpp).
   void Timer3Timer();
@@ -224,23 +223,23 @@ class TForm1 : public QMainWindow {
   void Button11Click();
 
   // Controls of the window description; owned by their Qt parents.
-  TPageControl* PageControl1 = nullptr;
-  QStatusBar* StatusBar1 = nullptr;
-  QWidget* TabSheet1 = nullptr;
-  QWidget* TabSheet2 = nullptr;
-  QWidget* TabSheet3 = nullptr;
-  QWidget* TabSheet4 = nullptr;
-  QWidget* TabSheet5 = nullptr;
-  QWidget* TabSheet6 = nullptr;
+  TPageControl* PageControl1 = nullptr;  // the learner's pages; the authoring pages' tabs are hidden
+  QStatusBar* StatusBar1 = nullptr;  // the status line: one message at a time, cleared by Timer4
+  QWidget* TabSheet1 = nullptr;  // "設定": device, instrument, learners
+  QWidget* TabSheet2 = nullptr;  // "テスト": the learner takes tests here
+  QWidget* TabSheet3 = nullptr;  // "成績": confusion matrix and accuracy of chosen tests
+  QWidget* TabSheet4 = nullptr;  // "メニューの作成" (hidden): the menu editor
+  QWidget* TabSheet5 = nullptr;  // "メニュー補助" (hidden): chord list generators
+  QWidget* TabSheet6 = nullptr;  // "メニュー補助2" (hidden): major triads between two notes
   // TabSheet1 "設定"
-  QListWidget* ListBox1 = nullptr;
-  QPushButton* Button1 = nullptr;
-  QPushButton* Button6 = nullptr;
-  QLineEdit* Edit1 = nullptr;
+  QListWidget* ListBox1 = nullptr;  // the MIDI output devices
+  QPushButton* Button1 = nullptr;  // "デバイスの変更": opens the selected device
+  QPushButton* Button6 = nullptr;  // "音色の変更": sends Edit1's program, plays a chord
+  QLineEdit* Edit1 = nullptr;  // the instrument (program) number
   QLabel* DeviceStateLabel = nullptr;  // the device's state: open, or not open and why
   QLabel* VolumeLabel = nullptr;       // caption of VolumeBar, with its value
   QSlider* VolumeBar = nullptr;        // the built-in synthesizer's volume, 0..100 %
-  QCheckBox* CheckBox3 = nullptr;  // "こども向けのボタン": the course's chords as coloured flags
+  QCheckBox* ChildButtonsBox = nullptr;  // "こども向けのボタン": the course's chords as coloured flags
   QLabel* LearnerLabel = nullptr;              // caption of LearnerList
   QListWidget* LearnerList = nullptr;          // the learners; the current one is selected at start
   QPushButton* LearnerAddButton = nullptr;     // "追加": a new learner with folders of their own
@@ -249,56 +248,56 @@ class TForm1 : public QMainWindow {
   QPushButton* LearnerSwitchButton = nullptr;  // "切り替え": saves all, opens the selected one
   TLearnerHooks FLearners;
   // TabSheet2 "テスト"
-  TFlowPanel* FlowPanel1 = nullptr;
-  QListWidget* ListBox3 = nullptr;
-  QPlainTextEdit* Memo2 = nullptr;
-  QLabel* Label2 = nullptr;
-  QPushButton* Button3 = nullptr;
-  QLabel* Label5 = nullptr;
-  QScrollBar* ScrollBar1 = nullptr;
-  QPushButton* Button12 = nullptr;
-  QLabel* Label3 = nullptr;
-  QCheckBox* CheckBox1 = nullptr;
+  TFlowPanel* FlowPanel1 = nullptr;  // one answer button per answer of the menu
+  QListWidget* ListBox3 = nullptr;  // the menu titles; the selected one is tested
+  QPlainTextEdit* Memo2 = nullptr;  // the chosen menu's title
+  QLabel* Label2 = nullptr;  // lead-in and question counter
+  QPushButton* Button3 = nullptr;  // "スタート" / "中止": starts or stops a test
+  QLabel* Label5 = nullptr;  // "トップノートを強調", names ScrollBar1
+  QScrollBar* ScrollBar1 = nullptr;  // velocity of the notes below a chord's top note
+  QPushButton* Button12 = nullptr;  // "かんにんぐ": shows the current answer in Label3
+  QLabel* Label3 = nullptr;  // the last peeked answer name
+  QCheckBox* CheckBox1 = nullptr;  // "カンニングをゆるす": shows or hides Button12
   // TabSheet3 "成績"
-  TStringGrid* StringGrid1 = nullptr;
+  TStringGrid* StringGrid1 = nullptr;  // the confusion matrix of the selected tests
   QListView* ListBox2 = nullptr;  // the history, newest first; its lines come from FHistoryLines
   THistoryListModel* FHistoryLines = nullptr;
-  QPlainTextEdit* Memo1 = nullptr;
-  QPushButton* Button19 =
-      nullptr;  // "取り違えを練習": a menu of the selection's most confused pair
+  QPlainTextEdit* Memo1 = nullptr;  // the accuracy lines of the selected tests
+  // "取り違えを練習": a menu of the selection's most confused pair
+  QPushButton* ConfusionPracticeButton = nullptr;
   // TabSheet4 "メニューの作成"
-  QListWidget* ListBox4 = nullptr;
-  QPushButton* Button4 = nullptr;
-  QPushButton* Button5 = nullptr;
-  QLabel* Label4 = nullptr;
-  QLineEdit* Edit2 = nullptr;
-  QPlainTextEdit* Memo3 = nullptr;
-  QPlainTextEdit* Memo4 = nullptr;
+  QListWidget* ListBox4 = nullptr;  // the menu titles, for editing
+  QPushButton* Button4 = nullptr;  // "ついか": adds a menu from Edit2, Memo3, Memo4
+  QPushButton* Button5 = nullptr;  // "さくじょ": deletes the selected menu
+  QLabel* Label4 = nullptr;  // "問題数", names Edit2
+  QLineEdit* Edit2 = nullptr;  // the question count of the edited menu
+  QPlainTextEdit* Memo3 = nullptr;  // the title of the edited menu
+  QPlainTextEdit* Memo4 = nullptr;  // the chord lines of the edited menu
   QPushButton* Button14 = nullptr;  // "書き出し": writes menus to a menu file
   QPushButton* Button15 = nullptr;  // "読み込み": adds the menus of a menu file to the library
   // TabSheet5 "メニュー補助"
-  QPushButton* Button2 = nullptr;
-  QPushButton* Button7 = nullptr;
-  QPushButton* Button8 = nullptr;
-  QPushButton* Button9 = nullptr;
-  QPushButton* Button10 = nullptr;
-  QPlainTextEdit* Memo5 = nullptr;
+  QPushButton* Button2 = nullptr;  // "たんおん": single notes into Memo5
+  QPushButton* Button7 = nullptr;  // "わおんのとっぷ": triads down from a top note
+  QPushButton* Button8 = nullptr;  // "わおんのるーと": triads up from a bottom note
+  QPushButton* Button9 = nullptr;  // "学習用和音": major-triad notes per root, for study
+  QPushButton* Button10 = nullptr;  // "CFGの転回形": inversions of five major triads, appended
+  QPlainTextEdit* Memo5 = nullptr;  // the generated chord list
   // TabSheet6 "メニュー補助2"
-  QLabel* Label1 = nullptr;
-  QPushButton* Button11 = nullptr;
-  QLineEdit* Edit3 = nullptr;
-  QLineEdit* Edit4 = nullptr;
-  QLineEdit* Edit5 = nullptr;
-  QPlainTextEdit* Memo6 = nullptr;
+  QLabel* Label1 = nullptr;  // "最低音、最高音、ルート", names Edit3 to Edit5
+  QPushButton* Button11 = nullptr;  // "メジャーコード": major triads from Edit5 within Edit3..Edit4
+  QLineEdit* Edit3 = nullptr;  // the lowest note
+  QLineEdit* Edit4 = nullptr;  // the highest note
+  QLineEdit* Edit5 = nullptr;  // the root note
+  QPlainTextEdit* Memo6 = nullptr;  // the generated chord list
   // TabSheet7 "推移": the learner's progress over time, after "成績"
   TProgressTab* TabSheet7 = nullptr;
   // TabSheet8 "コース": the children's course, after "推移"
   TCourseTab* TabSheet8 = nullptr;
   // Timers
-  TTimer* Timer1 = nullptr;
-  TTimer* Timer2 = nullptr;
-  TTimer* Timer3 = nullptr;
-  TTimer* Timer4 = nullptr;
+  TTimer* Timer1 = nullptr;  // runs a test; enabled exactly while one runs
+  TTimer* Timer2 = nullptr;  // follows the selection of ListBox3
+  TTimer* Timer3 = nullptr;  // follows the selection of ListBox4
+  TTimer* Timer4 = nullptr;  // clears the status line 2 s after a message
 
   // The four long-lived objects: FormCreate makes FMenus, FRecords, FTrainer and FDevice in that
   // order, and the destructor releases them in the reverse order.

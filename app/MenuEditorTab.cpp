@@ -10,18 +10,6 @@
 #include "FileDialogs.h"
 #include "MainWindow.h"
 
-namespace {
-
-// The selected item of a single-selection list, -1 when none.
-int SelectedIndex(const QListWidget* list) {
-  const QModelIndexList selected = list->selectionModel()->selectedIndexes();
-  return selected.isEmpty() ? -1 : selected.front().row();
-}
-
-std::string ToCp932(const QString& text) { return Cp932FromUtf8(text.toStdString()); }
-
-}  // namespace
-
 void TForm1::Timer3Timer() {
   const int s = SelectedIndex(ListBox4);
   if (s == Timer3->Tag()) return;

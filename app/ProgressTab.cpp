@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Controls.h"
 #include "FileDialogs.h"
 
 namespace {
@@ -50,8 +51,6 @@ const QColor kLineColours[] = {QColor(31, 119, 180),  QColor(255, 127, 14),  QCo
 constexpr std::size_t kMostDrawn = std::size(kLineColours);
 const QString kPerTestFilter = QStringLiteral("テストごと (*.csv)");
 const QString kPerQuestionFilter = QStringLiteral("問題ごと (*.csv)");
-
-QString FromCp932(const std::string& text) { return QString::fromStdString(Utf8FromCp932(text)); }
 
 QDate DateOfDay(std::int32_t day) { return QDate(1899, 12, 30).addDays(day); }
 
@@ -166,13 +165,9 @@ QString SuggestedCsvPath() {
 
 template <typename F>
 void TProgressTab::Guard(F&& fn) noexcept {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    if (FReporter) FReporter(QString::fromUtf8(e.what()));
-  } catch (...) {
-    if (FReporter) FReporter(QStringLiteral("予期しないエラーが発生しました"));
-  }
+  ReportFailures(fn, [this](const QString& text) {
+    if (FReporter) FReporter(text);
+  });
 }
 
 TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)

@@ -16,8 +16,6 @@ namespace {
 
 const QColor kRightAnswerColor(200, 200, 255);  // 16763080 in the grid's colour value
 
-QString FromCp932(const std::string& text) { return QString::fromStdString(Utf8FromCp932(text)); }
-
 }  // namespace
 
 void TForm1::RecordsChanged() {
@@ -93,7 +91,7 @@ void TForm1::StringGrid1DrawCell(QPainter& painter, int column, int row, const Q
   painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, StringGrid1->Cell(column, row));
 }
 
-void TForm1::Button19Click() {
+void TForm1::ConfusionPracticeButtonClick() {
   const TSelectionScore score = ScoreEntries(*FRecords, SelectedEntries());
   if (score.Kind == TSelectionScore::TKind::Empty) {
     ShowStatus(QStringLiteral("テストを選んでください"));

@@ -47,7 +47,7 @@ void TForm1::ReadSettings() {
   VolumeBar->setValue(std::clamp<std::int32_t>(volume.value_or(kFullVolume), 0, kFullVolume));
   VolumeBarChange();  // also when the value stayed: the label and the device hear of it
   ApplyAuthorSwitch(TryStrToInt(ini.ReadString(kSection, kAuthorKey, "")) == 1);
-  CheckBox3->setChecked(ini.ReadBool(kSection, kChildKey, false));
+  ChildButtonsBox->setChecked(ini.ReadBool(kSection, kChildKey, false));
 }
 
 void TForm1::WriteSettings() {
@@ -62,8 +62,8 @@ void TForm1::WriteSettings() {
     ini.WriteString(kSection, kVolumeKey, std::to_string(VolumeBar->value()));
   // Off is what a file without the key means: written only once on, or where the key stands.
   const bool childSaved = ini.ReadString(kSection, kChildKey, "\n") != "\n";
-  if (childSaved || CheckBox3->isChecked())
-    ini.WriteBool(kSection, kChildKey, CheckBox3->isChecked());
+  if (childSaved || ChildButtonsBox->isChecked())
+    ini.WriteBool(kSection, kChildKey, ChildButtonsBox->isChecked());
 }
 
 void TForm1::VolumeBarChange() {

@@ -47,7 +47,7 @@ void TForm1::BuildAnswerButtons() {
   if (!menu) return;
   QStringList names;
   QList<std::optional<TAnswerFlag>> flags;
-  const bool childButtons = CheckBox3->isChecked();
+  const bool childButtons = ChildButtonsBox->isChecked();
   const std::int32_t count = menu->AnswerCount();
   for (std::int32_t a = 0; a < count; ++a) {
     const std::string name = menu->AnswerName(a);

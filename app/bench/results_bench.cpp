@@ -7,7 +7,6 @@
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,6 +27,7 @@
 
 #include "FlowLayout.h"
 #include "RecordingMidiOutput.h"
+#include "TestBytes.h"
 #include "Timer.h"
 #include "MainWindow.h"
 
@@ -66,14 +66,10 @@ void WriteHistory(const std::string& path, int entries,
     }
     menus[static_cast<std::size_t>(i % kMenus)]->SaveToStream(payload);
   }
-  const auto& data = payload.Data();
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::vector<Bytef> compressed(size);
-  if (compress2(compressed.data(), &size, data.data(), static_cast<uLong>(data.size()),
-                Z_DEFAULT_COMPRESSION) != Z_OK)
-    std::abort();
+  const TBytes compressed = Compress(payload.Data());
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(compressed.data()), static_cast<std::streamsize>(size));
+      .write(reinterpret_cast<const char*>(compressed.data()),
+             static_cast<std::streamsize>(compressed.size()));
 }
 
 // The window over a folder holding the menus and the history.

@@ -26,7 +26,6 @@
 #include "RecordingMidiOutput.h"
 #include "Timer.h"
 #include "MainWindow.h"
-#include "WaitUntil.h"
 
 // The MIDI sender's time for tests: every pause of the sender is exactly one millisecond, so
 // the passes, and the times the recording port stamps, follow the queue and not the load of the
@@ -128,7 +127,7 @@ class TFormFixture : public ::testing::Test {
   // Waits (in real time: the MIDI sender runs on its own clock) until the port has seen at least
   // count messages.
   bool WaitForMidi(std::size_t count) const {
-    return WaitUntil([&] { return Midi->Count() >= count; });
+    return QTest::qWaitFor([&] { return Midi->Count() >= count; }, 10000);
   }
 };
 

@@ -2,6 +2,7 @@
 // reaches, the page lock against every path, keys on buttons, lists, the scroll bar and the
 // grid, the Tab order, accessible names and announcements, and the answer panel that scrolls.
 
+#include <QTest>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAccessibleEditableTextInterface>
@@ -244,7 +245,7 @@ TEST_F(AccessTest, DuringATestTheOtherPagesControlsTakeNoAction) {
   WriteFile("config.ini",
             QByteArray::fromStdString(Cp932FromUtf8("[a]\r\ndev=内蔵シンセサイザー\r\n")));
   Start();
-  ASSERT_TRUE(WaitUntil([&] { return Midi->OpenPort() == 0; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Midi->OpenPort() == 0; }, 10000));
   ClickLine(List("ListBox3"), 0);
   Clock.Advance(0);
   Click(Button("Button3"));
@@ -299,7 +300,7 @@ TEST_F(AccessTest, DuringATestTheOtherPagesControlsTakeNoAction) {
   QAccessible::queryAccessibleInterface(Button("Button1"))
       ->actionInterface()
       ->doAction(QAccessibleActionInterface::pressAction());
-  EXPECT_TRUE(WaitUntil([&] { return Midi->Opens().size() > opens; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Midi->Opens().size() > opens; }, 10000));
 }
 
 TEST_F(AccessTest, AccessiblePressBringsAShownPageToTheFront) {
@@ -491,14 +492,14 @@ TEST_F(AccessTest, CtrlPageDownAndUpStepThroughTheShownPagesToTheirFirstControls
     for (const TStep& step :
          {TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet3", "StringGrid1"},
           TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet7", "ListBox5"},
-          TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet8", "Button16"},
+          TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet8", "PracticeButton"},
           TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet1", "ListBox1"},
           TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet2", "0"},
           TStep{Qt::Key_PageUp, Qt::ControlModifier, "TabSheet1", "ListBox1"},
-          TStep{Qt::Key_PageUp, Qt::ControlModifier, "TabSheet8", "Button16"},
+          TStep{Qt::Key_PageUp, Qt::ControlModifier, "TabSheet8", "PracticeButton"},
           TStep{Qt::Key_Tab, Qt::ControlModifier, "TabSheet1", "ListBox1"},
           TStep{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "TabSheet8",
-                "Button16"}}) {
+                "PracticeButton"}}) {
       QTest::keyClick(QApplication::focusWidget(), step.Key, step.Modifiers);
       QWidget* focus = QApplication::focusWidget();
       ASSERT_NE(focus, nullptr);
@@ -660,7 +661,7 @@ class AnswerPanelTest : public AccessTest {
     WriteFile("config.ini",
               QByteArray::fromStdString(Cp932FromUtf8("[a]\r\ndev=内蔵シンセサイザー\r\n")));
     Start();
-    ASSERT_TRUE(WaitUntil([&] { return Midi->OpenPort() == 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Midi->OpenPort() == 0; }, 10000));
     QCoreApplication::processEvents();
   }
   TFlowPanel* Panel() const { return Find<TFlowPanel>("FlowPanel1"); }

@@ -2,6 +2,7 @@
 // back, today's count and the run of days across midnight on the page's clock, a damaged course
 // file, the children's coloured answer buttons, and "取り違えを練習" on the results page.
 
+#include <QTest>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QListView>
@@ -78,12 +79,12 @@ TEST_F(CourseTabTest, AWholeCourseTestAtStageOneAsksOnlyItsTwoChords) {
   EXPECT_EQ(Pages()->tabText(Pages()->indexOf(Page())), "コース");
   EXPECT_EQ(Pages()->indexOf(Page()), Pages()->indexOf(Find<QWidget>("TabSheet7")) + 1);
   ShowCourse();
-  EXPECT_EQ(Text("Label6"), "ステージ 1 / 13（まだ始めていません）");
+  EXPECT_EQ(Text("StageLabel"), "ステージ 1 / 13（まだ始めていません）");
   EXPECT_FALSE(Exists("course.ini")) << "looking begins nothing";
   const TDateTime begun = Now();
   SetNow(begun);
 
-  Click(Button("Button16"));
+  Click(Button("PracticeButton"));
   // The course began: its file, its menu in the library, the test page with a test under way.
   EXPECT_TRUE(Page()->State().Begun());
   EXPECT_NE(ReadFile("course.ini").indexOf("stage=1\r\n"), -1);
@@ -114,14 +115,14 @@ TEST_F(CourseTabTest, AWholeCourseTestAtStageOneAsksOnlyItsTwoChords) {
   // The page counts it.
   SetNow(Form->Records().TimeOf(0));
   ShowCourse();
-  EXPECT_EQ(Text("Label6"), "ステージ 1 / 13（和音 2 つ）");
-  EXPECT_EQ(Text("Label9"), "きょうのテスト: 1 / 5 回");
-  ASSERT_EQ(List("ListBox6")->count(), 1);
-  EXPECT_TRUE(Lines("ListBox6").first().endsWith("25 / 25 問（100%）"));
-  EXPECT_EQ(Text("Label11"),
+  EXPECT_EQ(Text("StageLabel"), "ステージ 1 / 13（和音 2 つ）");
+  EXPECT_EQ(Text("TodayLabel"), "きょうのテスト: 1 / 5 回");
+  ASSERT_EQ(List("StageTestList")->count(), 1);
+  EXPECT_TRUE(Lines("StageTestList").first().endsWith("25 / 25 問（100%）"));
+  EXPECT_EQ(Text("MoveOnLabel"),
             "次の和音へ進むには、このステージのテストが 5 回必要です（いま 1 回）。");
-  EXPECT_FALSE(Button("Button17")->isEnabled());
-  EXPECT_FALSE(Button("Button18")->isEnabled());
+  EXPECT_FALSE(Button("NextStageButton")->isEnabled());
+  EXPECT_FALSE(Button("PreviousStageButton")->isEnabled());
   EXPECT_TRUE(Reports.isEmpty()) << Reports.join('\n').toStdString();
 }
 
@@ -140,21 +141,21 @@ TEST_F(CourseTabTest, TheParentMovesOnAndBack) {
   const TDateTime now = At(2026, 5, 2, 20);
   SetNow(now);
   ShowCourse();
-  EXPECT_EQ(Text("Label11"),
+  EXPECT_EQ(Text("MoveOnLabel"),
             "直近 5 回のテストがすべて 100% で、2 日以上にわたっています。"
             "次の和音へ進めます。");
-  EXPECT_EQ(Text("Label8"),
+  EXPECT_EQ(Text("StageDaysLabel"),
             "このステージを始めた日: 2026/05/01（2 日目）\n"
             "1つの和音に 2 週間（14 日）ほどかけるのが目安です。");
-  ASSERT_TRUE(Button("Button17")->isEnabled());
+  ASSERT_TRUE(Button("NextStageButton")->isEnabled());
 
   answer = false;
-  Click(Button("Button17"));
+  Click(Button("NextStageButton"));
   EXPECT_EQ(asked, QStringList({"次の和音「シレソ」（青）へ進みますか?"}));
   EXPECT_EQ(Page()->State().Stage, 1) << "the parent said no";
 
   answer = true;
-  Click(Button("Button17"));
+  Click(Button("NextStageButton"));
   EXPECT_EQ(Page()->State().Stage, 2);
   EXPECT_EQ(Page()->State().Began.back(), now);
   EXPECT_EQ(ReadFile("course.ini").toStdString(),
@@ -163,21 +164,21 @@ TEST_F(CourseTabTest, TheParentMovesOnAndBack) {
   EXPECT_EQ(Lines("ListBox3").last(), "コース 3: ドミソ・ドファラ・シレソ")
       << "the stage's menu joins the library as it begins";
   EXPECT_EQ(Front(), "TabSheet8");
-  EXPECT_EQ(Text("Label6"), "ステージ 2 / 13（和音 3 つ）");
-  EXPECT_NE(Text("Label7").indexOf("シレソ（青）　← 新しい和音"), -1);
-  EXPECT_FALSE(Button("Button17")->isEnabled());
-  EXPECT_TRUE(Button("Button18")->isEnabled());
-  EXPECT_EQ(Text("Label11"),
+  EXPECT_EQ(Text("StageLabel"), "ステージ 2 / 13（和音 3 つ）");
+  EXPECT_NE(Text("StageChordsLabel").indexOf("シレソ（青）　← 新しい和音"), -1);
+  EXPECT_FALSE(Button("NextStageButton")->isEnabled());
+  EXPECT_TRUE(Button("PreviousStageButton")->isEnabled());
+  EXPECT_EQ(Text("MoveOnLabel"),
             "次の和音へ進むには、このステージのテストが 5 回必要です（いま 0 回）。");
 
   // Back: stage 1 begins again, so its earlier perfect tests no longer count.
   SetNow(now + 0.01);
-  Click(Button("Button18"));
+  Click(Button("PreviousStageButton"));
   EXPECT_EQ(asked.last(), "ステージ 1 に戻りますか? ステージ 1 はきょうから数え直します。");
   EXPECT_EQ(Page()->State().Stage, 1);
   EXPECT_EQ(Page()->State().Began, std::vector<TDateTime>{now + 0.01});
-  EXPECT_FALSE(Button("Button17")->isEnabled());
-  EXPECT_FALSE(Button("Button18")->isEnabled());
+  EXPECT_FALSE(Button("NextStageButton")->isEnabled());
+  EXPECT_FALSE(Button("PreviousStageButton")->isEnabled());
   EXPECT_NE(ReadFile("course.ini").indexOf("stage=1\r\n"), -1);
   EXPECT_EQ(ReadFile("course.ini").indexOf("stage2="), -1);
   EXPECT_TRUE(Reports.isEmpty()) << Reports.join('\n').toStdString();
@@ -193,25 +194,25 @@ TEST_F(CourseTabTest, TodayAndTheRunOfDaysAcrossMidnight) {
   Start();
   SetNow(At(2026, 5, 11, 23, 59, 59));
   ShowCourse();
-  EXPECT_EQ(Text("Label9"), "きょうのテスト: 5 / 5 回（達成）");
-  EXPECT_EQ(Text("Label10"), "目標を続けて達成した日数: 3 日");
+  EXPECT_EQ(Text("TodayLabel"), "きょうのテスト: 5 / 5 回（達成）");
+  EXPECT_EQ(Text("GoalRunLabel"), "目標を続けて達成した日数: 3 日");
 
   SetNow(At(2026, 5, 12, 0, 0, 1));  // the shown page follows its clock
-  EXPECT_EQ(Text("Label9"), "きょうのテスト: 0 / 5 回");
-  EXPECT_EQ(Text("Label10"), "目標を続けて達成した日数: 3 日") << "today is not over yet";
-  EXPECT_TRUE(Text("Label8").startsWith("このステージを始めた日: 2026/05/01（12 日目）"))
-      << Text("Label8").toStdString();
+  EXPECT_EQ(Text("TodayLabel"), "きょうのテスト: 0 / 5 回");
+  EXPECT_EQ(Text("GoalRunLabel"), "目標を続けて達成した日数: 3 日") << "today is not over yet";
+  EXPECT_TRUE(Text("StageDaysLabel").startsWith("このステージを始めた日: 2026/05/01（12 日目）"))
+      << Text("StageDaysLabel").toStdString();
 
   // A goal of six: only the 10th had six. It is kept in the course file.
-  Find<QSpinBox>("SpinBox1")->setValue(6);
-  EXPECT_EQ(Text("Label9"), "きょうのテスト: 0 / 6 回");
-  EXPECT_EQ(Text("Label10"), "目標を続けて達成した日数: 0 日");
+  Find<QSpinBox>("DailyGoalBox")->setValue(6);
+  EXPECT_EQ(Text("TodayLabel"), "きょうのテスト: 0 / 6 回");
+  EXPECT_EQ(Text("GoalRunLabel"), "目標を続けて達成した日数: 0 日");
   SetNow(At(2026, 5, 11, 12));
-  EXPECT_EQ(Text("Label10"), "目標を続けて達成した日数: 1 日");
+  EXPECT_EQ(Text("GoalRunLabel"), "目標を続けて達成した日数: 1 日");
   EXPECT_NE(ReadFile("course.ini").indexOf("goal=6\r\n"), -1);
 
   SetNow(At(2026, 5, 13, 0, 0, 1));
-  EXPECT_EQ(Text("Label10"), "目標を続けて達成した日数: 0 日");
+  EXPECT_EQ(Text("GoalRunLabel"), "目標を続けて達成した日数: 0 日");
 }
 
 TEST_F(CourseTabTest, ADamagedCourseFileIsReportedKeptAsideAndRebuiltFromTheHistory) {
@@ -237,9 +238,9 @@ TEST_F(CourseTabTest, ADamagedCourseFileIsReportedKeptAsideAndRebuiltFromTheHist
             "stage2=2026-05-09 17:30:00\r\n");
   SetNow(At(2026, 5, 10, 20));
   ShowCourse();
-  EXPECT_EQ(Text("Label6"), "ステージ 2 / 13（和音 3 つ）");
-  EXPECT_EQ(Lines("ListBox6").size(), 2);
-  EXPECT_EQ(Text("Label11"),
+  EXPECT_EQ(Text("StageLabel"), "ステージ 2 / 13（和音 3 つ）");
+  EXPECT_EQ(Lines("StageTestList").size(), 2);
+  EXPECT_EQ(Text("MoveOnLabel"),
             "次の和音へ進むには、このステージのテストが 5 回必要です（いま 2 回）。");
 }
 
@@ -254,15 +255,15 @@ TEST_F(CourseTabTest, ChildButtonsAreFlagsNamedForScreenReaders) {
   WriteFile("config.ini", config);
   Start();
   // The device opens at start-up and plays its test chord; then the port is quiet.
-  ASSERT_TRUE(WaitUntil([&] { return Midi->OpenPort() == 0; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Midi->OpenPort() == 0; }, 10000));
   ASSERT_TRUE(WaitForMidi(1));
   Clock.Advance(100);
   ASSERT_TRUE(WaitForMidi(1 + 16 + 6));
-  EXPECT_EQ(Find<QCheckBox>("CheckBox3")->text(), "こども向けのボタン");
+  EXPECT_EQ(Find<QCheckBox>("ChildButtonsBox")->text(), "こども向けのボタン");
   ASSERT_EQ(AnswerButtons().size(), 3);
   for (QPushButton* b : AnswerButtons()) EXPECT_EQ(qobject_cast<TFlagButton*>(b), nullptr);
 
-  Find<QCheckBox>("CheckBox3")->setChecked(true);
+  Find<QCheckBox>("ChildButtonsBox")->setChecked(true);
   const QList<QPushButton*> buttons = AnswerButtons();
   ASSERT_EQ(buttons.size(), 3);
   struct TExpected {
@@ -303,7 +304,7 @@ TEST_F(CourseTabTest, ChildButtonsAreFlagsNamedForScreenReaders) {
   EXPECT_TRUE(saved.startsWith(config)) << saved.toStdString();
   EXPECT_NE(saved.indexOf("child=1\r\n"), -1);
   Start();
-  EXPECT_TRUE(Find<QCheckBox>("CheckBox3")->isChecked());
+  EXPECT_TRUE(Find<QCheckBox>("ChildButtonsBox")->isChecked());
   EXPECT_NE(qobject_cast<TFlagButton*>(AnswerButtons().at(0)), nullptr);
 }
 
@@ -335,12 +336,12 @@ class ConfusionPracticeTest : public CourseTabTest {
 TEST_F(ConfusionPracticeTest, MakesAMenuOfTheMostConfusedPairAndSelectsIt) {
   // ミソド4 taken for レソシ4 twice, レソシ4 for ミソド4 once; ドミソ4 for シレソ3 once.
   Start({4, 4, 5, 5, 1, 1});
-  Click(Button("Button19"));
+  Click(Button("ConfusionPracticeButton"));
   EXPECT_EQ(Status(), "テストを選んでください");
   EXPECT_EQ(Front(), "TabSheet3");
 
   SelectTop();
-  Click(Button("Button19"));
+  Click(Button("ConfusionPracticeButton"));
   EXPECT_EQ(Front(), "TabSheet2");
   EXPECT_EQ(SelectedMenu(), "練習: ミソド4・レソシ4");
   EXPECT_EQ(Find<QPlainTextEdit>("Memo2")->toPlainText(), "練習: ミソド4・レソシ4");
@@ -355,7 +356,7 @@ TEST_F(ConfusionPracticeTest, MakesAMenuOfTheMostConfusedPairAndSelectsIt) {
   // Asked again, the library holds it already.
   Pages()->setCurrentWidget(Find<QWidget>("TabSheet3"));
   SelectTop();
-  Click(Button("Button19"));
+  Click(Button("ConfusionPracticeButton"));
   EXPECT_EQ(Form->Menus().Count(), 2);
   EXPECT_EQ(SelectedMenu(), "練習: ミソド4・レソシ4");
   EXPECT_TRUE(Reports.isEmpty()) << Reports.join('\n').toStdString();
@@ -364,7 +365,7 @@ TEST_F(ConfusionPracticeTest, MakesAMenuOfTheMostConfusedPairAndSelectsIt) {
 TEST_F(ConfusionPracticeTest, WithoutConfusionItSaysSo) {
   Start({5, 5, 5, 4, 0, 1});
   SelectTop();
-  Click(Button("Button19"));
+  Click(Button("ConfusionPracticeButton"));
   EXPECT_EQ(Status(), "選んだテストに取り違えはありません");
   EXPECT_EQ(Front(), "TabSheet3");
   EXPECT_EQ(Form->Menus().Count(), 1);

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +18,6 @@
 #include "Payload.h"
 #include "ScopedEnv.h"
 #include "SingleInstance.h"
-#include "WaitUntil.h"
 #include "TrainingCore.h"
 
 namespace {
@@ -176,7 +176,7 @@ class ProgramFoldersTest : public DataFoldersTest {
     ASSERT_TRUE(program.waitForStarted(20000));
     const QString marker = QDir(Runtime).filePath("tonfaloinstancemarker.raise");
     // The raise socket appears once the window is up and the close signals are caught.
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] { return program.state() != QProcess::Running || QFileInfo::exists(marker); }, 30000));
     ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);

@@ -2,6 +2,7 @@
 // line and on the settings page, a test without a device says it will be silent, and a slow open
 // never holds the window.
 
+#include <QTest>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -29,7 +30,7 @@ class DeviceStateTest : public TFormFixture {
 TEST_F(DeviceStateTest, AFailingOpenIsReportedInTheStatusLineAndOnTheSettingsPage) {
   Midi->RefuseOpen(1, "ケーブルが抜けています");
   StartWithDevice("Port B");
-  ASSERT_TRUE(WaitUntil([&] { return !Status().isEmpty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Status().isEmpty(); }, 10000));
   EXPECT_EQ(Status(), "Port Bを開けません: ケーブルが抜けています");
   EXPECT_EQ(State(), "Port B: 開いていません（ケーブルが抜けています）");
   EXPECT_TRUE(Reports.isEmpty());
@@ -46,7 +47,7 @@ TEST_F(DeviceStateTest, AFailingOpenIsReportedInTheStatusLineAndOnTheSettingsPag
 
   ClickLine(List("ListBox1"), 0);
   Click(Button("Button1"));
-  ASSERT_TRUE(WaitUntil([&] { return State() == "内蔵シンセサイザー: 開いています"; }))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return State() == "内蔵シンセサイザー: 開いています"; }, 10000))
       << State().toStdString();
   EXPECT_EQ(Status(), "");
   ASSERT_TRUE(WaitForMidi(1));  // the program change goes out now
@@ -60,7 +61,7 @@ TEST_F(DeviceStateTest, BeforeAnyOpenTheSettingsPageSaysNoDeviceIsOpen) {
 TEST_F(DeviceStateTest, StartWithoutAnOpenDeviceRunsTheTestAndSaysNoSoundWillBeHeard) {
   Midi->RefuseOpen(1, "ケーブルが抜けています");
   StartWithDevice("Port B");
-  ASSERT_TRUE(WaitUntil([&] { return State().contains("開いていません"); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return State().contains("開いていません"); }, 10000));
   Clock.Advance(2000);
   ClickLine(List("ListBox3"), 0);
   Clock.Advance(0);
@@ -72,7 +73,7 @@ TEST_F(DeviceStateTest, StartWithoutAnOpenDeviceRunsTheTestAndSaysNoSoundWillBeH
 
 TEST_F(DeviceStateTest, StartWithAnOpenDeviceSaysNothing) {
   StartWithDevice("Port B");
-  ASSERT_TRUE(WaitUntil([&] { return State() == "Port B: 開いています"; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return State() == "Port B: 開いています"; }, 10000));
   ClickLine(List("ListBox3"), 0);
   Clock.Advance(0);
   Click(Button("Button3"));
@@ -83,10 +84,10 @@ TEST_F(DeviceStateTest, StartWithAnOpenDeviceSaysNothing) {
 // so the window, queueing the next chord, never waits for the open either.
 TEST_F(DeviceStateTest, TheWindowAnswersWhileASlowOpenRuns) {
   StartWithDevice("Port B");
-  ASSERT_TRUE(WaitUntil([&] { return Midi->OpenPort() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Midi->OpenPort() == 1; }, 10000));
   Midi->SlowOpen(std::chrono::seconds(4));
   Click(Button("Button1"));  // opens Port B again, slowly
-  ASSERT_TRUE(WaitUntil([&] { return Midi->Opens().size() == 2; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Midi->Opens().size() == 2; }, 10000));
   EXPECT_EQ(State(), "Port B: 開いています…");
 
   QElapsedTimer answered;
@@ -104,9 +105,9 @@ TEST_F(DeviceStateTest, TheWindowAnswersWhileASlowOpenRuns) {
   EXPECT_GE(timerAt, 0);
   EXPECT_LT(timerAt, 2000);
 
-  ASSERT_TRUE(WaitUntil([&] { return Midi->Opens().size() == 3; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Midi->Opens().size() == 3; }, 10000));
   EXPECT_EQ(Midi->Opens(), (std::vector<std::int32_t>{1, 1, 0}));
-  ASSERT_TRUE(WaitUntil([&] { return State() == "内蔵シンセサイザー: 開いています"; }))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return State() == "内蔵シンセサイザー: 開いています"; }, 10000))
       << State().toStdString();
 }
 
@@ -114,7 +115,7 @@ TEST_F(DeviceStateTest, TheWindowAnswersWhileASlowOpenRuns) {
 // page and in the status line; a new open of it shows it open again.
 TEST_F(DeviceStateTest, ALostPortIsShownAtTheNextLook) {
   StartWithDevice("Port B");
-  ASSERT_TRUE(WaitUntil([&] { return State() == "Port B: 開いています"; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return State() == "Port B: 開いています"; }, 10000));
   Clock.Advance(2000);
   EXPECT_EQ(Status(), "");
   EXPECT_EQ(State(), "Port B: 開いています");
@@ -129,7 +130,7 @@ TEST_F(DeviceStateTest, ALostPortIsShownAtTheNextLook) {
   EXPECT_EQ(Status(), "");
 
   Click(Button("Button1"));
-  ASSERT_TRUE(WaitUntil([&] { return State() == "Port B: 開いています"; }))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return State() == "Port B: 開いています"; }, 10000))
       << State().toStdString();
   Clock.Advance(2000);
   EXPECT_EQ(State(), "Port B: 開いています");
@@ -140,7 +141,7 @@ TEST_F(DeviceStateTest, ALostPortIsShownAtTheNextLook) {
 TEST_F(DeviceStateTest, PortsThatComeAndGoAreListedWithTheSelectionAndTheOpenPortKept) {
   PortNames = {"内蔵シンセサイザー", "Port B", "Port C"};
   StartWithDevice("Port C");
-  ASSERT_TRUE(WaitUntil([&] { return State() == "Port C: 開いています"; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return State() == "Port C: 開いています"; }, 10000));
   ASSERT_EQ(Selected(), 2);
 
   Midi->ChangePorts({"内蔵シンセサイザー", "Port A", "Port C", "Port D"});
@@ -152,7 +153,7 @@ TEST_F(DeviceStateTest, PortsThatComeAndGoAreListedWithTheSelectionAndTheOpenPor
 
   ClickLine(List("ListBox1"), 3);
   Click(Button("Button1"));
-  ASSERT_TRUE(WaitUntil([&] { return State() == "Port D: 開いています"; }))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return State() == "Port D: 開いています"; }, 10000))
       << State().toStdString();
   EXPECT_EQ(Midi->OpenPort(), 3);
 
@@ -170,7 +171,7 @@ TEST_F(DeviceStateTest, PortsThatComeAndGoAreListedWithTheSelectionAndTheOpenPor
 // Looking costs one listing every 2 s, and nothing between.
 TEST_F(DeviceStateTest, ThePortsAreLookedAtEveryTwoSeconds) {
   StartWithDevice("Port B");
-  ASSERT_TRUE(WaitUntil([&] { return State() == "Port B: 開いています"; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return State() == "Port B: 開いています"; }, 10000));
   const std::size_t before = Midi->Refreshes();
   Clock.Advance(1999);
   EXPECT_EQ(Midi->Refreshes(), before);

@@ -1,6 +1,7 @@
 // A full disk: told at start-up, finished tests kept in memory and saved once there is room
 // again, and a damaged file kept aside without its name ever standing empty.
 
+#include <QTest>
 #include <QByteArray>
 #include <memory>
 
@@ -44,14 +45,14 @@ TEST_F(FullDiskTest, ToldAtStartAndTestsSavedOnceThereIsRoom) {
   FinishOneTest(0);
   FinishOneTest(1);
   ASSERT_EQ(Form->Records().Count(), 2);
-  ASSERT_TRUE(WaitUntil([&] { return Reported("No space left on device"); }, 30000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Reported("No space left on device"); }, 30000))
       << Reports.join("\n").toStdString();
   EXPECT_EQ(EntriesOnDisk(Folder.path()), -1);
 
   // Room is made: the window tries again by itself, without another test or the exit.
   Disk->Free();
   Clock.Advance(10000);
-  ASSERT_TRUE(WaitUntil([&] { return EntriesOnDisk(Folder.path()) == 2; }, 60000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return EntriesOnDisk(Folder.path()) == 2; }, 60000))
       << Reports.join("\n").toStdString();
   TRecordManager kept;
   kept.LoadFromFile(PathOf("records.dat").toStdString());

@@ -21,7 +21,6 @@
 #include "Payload.h"
 #include "RaiseRequest.h"
 #include "SingleInstance.h"
-#include "WaitUntil.h"
 #include "TrainingCore.h"
 
 namespace {
@@ -105,7 +104,7 @@ TEST(RaiseTest, TheRunningWindowComesToTheFrontOnARequest) {
   other.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
   other.activateWindow();
-  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &other; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }, 10000));
 
   // A socket left by a program that died does not stop the next one from listening.
   {
@@ -116,17 +115,17 @@ TEST(RaiseTest, TheRunningWindowComesToTheFrontOnARequest) {
   ASSERT_TRUE(server.Listening());
   QSignalSpy raised(&server, &TRaiseServer::Raised);
   EXPECT_TRUE(RequestRaise(name));
-  ASSERT_TRUE(WaitUntil([&] { return raised.count() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return raised.count() == 1; }, 10000));
   EXPECT_FALSE(window.isMinimized());
   EXPECT_TRUE(window.isVisible());
-  EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &window; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 10000));
 
   // Every request is answered.
   other.activateWindow();
-  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &other; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }, 10000));
   EXPECT_TRUE(RequestRaise(name));
-  EXPECT_TRUE(WaitUntil([&] { return raised.count() == 2; }));
-  EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &window; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return raised.count() == 2; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 10000));
 }
 
 TEST(RaiseTest, AClosedWindowStaysClosed) {
@@ -198,7 +197,7 @@ class ProgramTest : public ::testing::Test {
 
   // Waits until the program holds the marker and a closing signal would run its saves.
   void WaitUntilRunning(QProcess& process) {
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] {
           return process.state() != QProcess::Running ||
                  (!IsFirstInstance() && CatchesCloseSignals(process));
@@ -268,7 +267,7 @@ TEST_P(SignalTest, ASignalWhileAReportIsOnScreenEndsWithTheSaves) {
   QProcess program;
   Launch(program);
   QByteArray told;
-  ASSERT_TRUE(WaitUntil(
+  ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         told += program.readAllStandardError();
         return told.contains("menus.dat") || program.state() != QProcess::Running;
@@ -299,7 +298,7 @@ TEST_F(ProgramTest, OfTwoStartsAtOnceOneRuns) {
   QProcess first, second;
   Launch(first);
   Launch(second);
-  ASSERT_TRUE(WaitUntil(
+  ASSERT_TRUE(QTest::qWaitFor(
       [&] { return first.state() != QProcess::Running || second.state() != QProcess::Running; },
       20000));
   QProcess& ended = first.state() != QProcess::Running ? first : second;
@@ -327,7 +326,7 @@ TEST_P(BrokenMarkerTest, TheLockBesideTheDataFilesKeepsOneProgram) {
   }
   QProcess first;
   Launch(first, changes);
-  ASSERT_TRUE(WaitUntil(
+  ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         return first.state() != QProcess::Running ||
                (HoldsDataLock() && CatchesCloseSignals(first));
@@ -366,7 +365,7 @@ TEST_F(ProgramTest, WithNeitherLockItRefusesToStartAndTouchesNoFile) {
   Launch(refused, {{"XDG_RUNTIME_DIR", runtime.path()}});
   // The reason goes to the learner in a message box, which waits for a click, and to stderr.
   QByteArray said;
-  ASSERT_TRUE(WaitUntil(
+  ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         said += refused.readAllStandardError();
         return refused.state() != QProcess::Running || said.contains("起動できません。");
@@ -392,10 +391,7 @@ TEST_F(ProgramTest, WithNeitherLockItRefusesToStartAndTouchesNoFile) {
 QByteArray LargeHistory(std::int32_t count) {
   TTestRecord record;
   record.Prepare(*MakeDefaultMenu());
-  TMemoryStream one;
-  record.SaveToStream(one);
-  const QByteArray recordBytes(reinterpret_cast<const char*>(one.Data().data()),
-                               static_cast<qsizetype>(one.Data().size()));
+  const QByteArray recordBytes = ToQByteArray(StreamForm(record));
   QByteArray payload = Int32Bytes(count);
   payload.reserve(payload.size() + count * (8 + recordBytes.size()));
   for (std::int32_t i = 0; i < count; ++i) {
@@ -431,7 +427,7 @@ TEST_F(ProgramTest, TheMarkerStaysUntilTheThreeFilesAreSaved) {
   QProcess second;
   Launch(second);
   ASSERT_TRUE(
-      WaitUntil([&] { return IsFirstInstance() || first.state() != QProcess::Running; }, 60000));
+      QTest::qWaitFor([&] { return IsFirstInstance() || first.state() != QProcess::Running; }, 60000));
   // The moment the marker is free, the saves are done: records.dat has been replaced and
   // config.ini written.
   EXPECT_NE(inode("records.dat"), before);
@@ -439,7 +435,7 @@ TEST_F(ProgramTest, TheMarkerStaysUntilTheThreeFilesAreSaved) {
   ASSERT_TRUE(first.waitForFinished(60000));
   EXPECT_EQ(first.exitCode(), 0);
   // The second start ended at once, or, when it came after the saves, runs as the only one.
-  ASSERT_TRUE(WaitUntil(
+  ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         return second.state() == QProcess::NotRunning ||
                (!IsFirstInstance() && CatchesCloseSignals(second));

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <QTest>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -66,8 +67,8 @@ TEST_F(KeptAtOnceTest, KilledRightAfterAFinishedTest) {
   ASSERT_EQ(kept.ItemCount(), 1);
   EXPECT_EQ(kept.GivenAnswer(0), 1);
   EXPECT_TRUE(Reports.isEmpty()) << Reports.join("\n").toStdString();
-  ASSERT_TRUE(WaitUntil([&] { return EntriesOnDisk(Folder.path()) == kTests + 1; }, 60000));
-  ASSERT_TRUE(WaitUntil(
+  ASSERT_TRUE(QTest::qWaitFor([&] { return EntriesOnDisk(Folder.path()) == kTests + 1; }, 60000));
+  ASSERT_TRUE(QTest::qWaitFor(
       [&] { return !Exists("records.journal") || ReadFile("records.journal").isEmpty(); }, 30000));
   Exit();
   EXPECT_FALSE(Exists("records.journal"));
@@ -79,7 +80,7 @@ TEST_F(KeptAtOnceTest, TwoQuickFinishesLeaveTheNewestHistoryOnDisk) {
   Start();
   FinishOneTest(0);
   FinishOneTest(1);  // while the first save may still be in flight
-  ASSERT_TRUE(WaitUntil([&] { return EntriesOnDisk(Folder.path()) == 2; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return EntriesOnDisk(Folder.path()) == 2; }, 30000));
   TRecordManager onDisk;
   onDisk.LoadFromFile(PathOf("records.dat").toStdString());
   EXPECT_EQ(onDisk.Items(0).GivenAnswer(0), 0);
@@ -94,7 +95,7 @@ TEST_F(KeptAtOnceTest, AFailingBackgroundSaveIsReportedInTheWindow) {
   // Something in the way of records.dat: a folder cannot be replaced by a file.
   ASSERT_TRUE(QDir(Folder.path()).mkpath("records.dat/inside"));
   FinishOneTest(0);
-  ASSERT_TRUE(WaitUntil([&] { return !Reports.isEmpty(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Reports.isEmpty(); }, 30000));
   EXPECT_TRUE(Reports.at(0).startsWith(PathOf("records.dat") + " を書き込めません"))
       << Reports.at(0).toStdString();
   // A second finished test does not repeat the same report.
@@ -119,7 +120,7 @@ TEST_F(KeptAtOnceTest, AFileFoundDamagedIsLeftForTheExitToKeepAside) {
   Find<QPlainTextEdit>("Memo4")->setPlainText("60, 64, 67 : C");
   Button("Button4")->click();
   ASSERT_EQ(Form->Menus().Count(), 2);
-  ASSERT_TRUE(WaitUntil([&] { return ReadFile("menus.dat") != menusBefore; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ReadFile("menus.dat") != menusBefore; }, 30000));
   EXPECT_EQ(ReadFile("records.dat"), damaged);
   Exit();
   EXPECT_EQ(ReadFile("records.dat.damaged"), damaged);
@@ -163,7 +164,7 @@ TEST_P(ExitSaveTest, WritesTheHistoryOnlyWhenTheFileDoesNotHoldIt) {
       break;
     case TDuringSession::FinishATest:
       FinishOneTest(1);
-      ASSERT_TRUE(WaitUntil([&] { return EntriesOnDisk(Folder.path()) == 4; }, 30000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return EntriesOnDisk(Folder.path()) == 4; }, 30000));
       break;
     case TDuringSession::AnotherProgramWritesTheFile: {
       // Replaced as any save replaces it, by a file of its own.

@@ -2,6 +2,7 @@
 
 #include "Learners.h"
 
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -171,7 +172,7 @@ class LearnerWindow : public TOneQuestionFixture {
     const int made = WindowsMade;
     Button("LearnerSwitchButton")->click();
     // Counted, not told by its address: the new window may take the old one's memory.
-    ASSERT_TRUE(WaitUntil([&] { return WindowsMade > made; })) << Status().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowsMade > made; }, 10000)) << Status().toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     Clock.Advance(0);
   }

@@ -3,7 +3,6 @@
 // reader reads from the grid.
 
 #include <stdlib.h>
-#include <zlib.h>
 
 #include <QAccessible>
 #include <QImage>
@@ -16,6 +15,7 @@
 
 #include "../../training/tests/HistoryBuilder.h"
 #include "FormFixture.h"
+#include "Payload.h"
 #include "ScreenReaderEvents.h"
 
 namespace {
@@ -78,14 +78,7 @@ class ResultsTest : public TFormFixture {
       }
       entry.Menu->SaveToStream(payload);
     }
-    const auto& data = payload.Data();
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    QByteArray compressed(static_cast<qsizetype>(size), '\0');
-    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(compressed.data()), &size, data.data(),
-                        static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION),
-              Z_OK);
-    compressed.resize(static_cast<qsizetype>(size));
-    WriteFile("records.dat", compressed);
+    WriteFile("records.dat", ToQByteArray(Compress(payload.Data())));
   }
 
   void WriteMenus(const std::vector<const TTrainingMenu*>& list) {

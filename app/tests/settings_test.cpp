@@ -1,6 +1,7 @@
 // The settings tab and config.ini: the saved device, the peek permission, the instrument number
 // and what an exit writes.
 
+#include <QTest>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QSlider>
@@ -39,9 +40,9 @@ class SettingsTest : public TFormFixture {
 
   // Runs the 100 ms wait once the program change has gone out, then waits for the chord.
   void PlayTestChord(std::size_t before) {
-    ASSERT_TRUE(WaitUntil([&] { return Sounding().size() >= before + 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Sounding().size() >= before + 1; }, 10000));
     Clock.Advance(100);
-    ASSERT_TRUE(WaitUntil([&] { return Sounding().size() >= before + 20; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Sounding().size() >= before + 20; }, 10000));
   }
 
   int SelectedDevice() const {
@@ -67,7 +68,7 @@ TEST_P(SavedDeviceTest, SelectsAndOpensTheSavedDevice) {
     return;
   }
   EXPECT_EQ(Status(), "");
-  ASSERT_TRUE(WaitUntil([&] { return !Midi->Opens().empty(); }));  // opened on its own thread
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Midi->Opens().empty(); }, 10000));  // opened on its own thread
   EXPECT_EQ(Midi->Opens(), std::vector<std::int32_t>{GetParam().Selected});
   EXPECT_EQ(Midi->OpenPort(), GetParam().Selected);
   PlayTestChord(0);
@@ -88,7 +89,7 @@ TEST_F(SettingsTest, FirstOfTwoEqualNamesIsSelected) {
   WriteConfig("[a]\r\ndev=twin\r\n");
   Start();
   EXPECT_EQ(SelectedDevice(), 0);
-  ASSERT_TRUE(WaitUntil([&] { return !Midi->Opens().empty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Midi->Opens().empty(); }, 10000));
   EXPECT_EQ(Midi->Opens(), std::vector<std::int32_t>{0});
 }
 
@@ -116,7 +117,7 @@ TEST_F(SettingsTest, ChangingTheDevice) {
   Start();
   ClickLine(List("ListBox1"), 1);
   Click(Button("Button1"));
-  ASSERT_TRUE(WaitUntil([&] { return !Midi->Opens().empty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Midi->Opens().empty(); }, 10000));
   EXPECT_EQ(Midi->Opens(), std::vector<std::int32_t>{1});
   PlayTestChord(0);
   ExpectProgramAndTestChord(Sounding(), 0);
@@ -128,7 +129,7 @@ TEST_F(SettingsTest, QuickSecondChangeGivesOneTestChord) {
   Button("Button1")->click();
   List("ListBox1")->setCurrentRow(1);
   Button("Button1")->click();  // before the first open has been answered
-  ASSERT_TRUE(WaitUntil([&] { return !Midi->Opens().empty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Midi->Opens().empty(); }, 10000));
   EXPECT_EQ(Midi->Opens(), (std::vector<std::int32_t>{1}));  // only the last one asked for
   PlayTestChord(0);
   Clock.Advance(1000);

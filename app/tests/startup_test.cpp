@@ -39,14 +39,10 @@ class StartupTest : public TFormFixture {
   QByteArray DamagedRecords() {
     TTestRecord record;
     record.Prepare(*Menu("r"));
-    TMemoryStream stream;
-    stream.WriteInt32(2);
-    stream.WriteDouble(40180.5);
-    record.SaveToStream(stream);
-    stream.WriteDouble(40181.5);
-    const auto& data = stream.Data();
-    QByteArray payload(reinterpret_cast<const char*>(data.data()),
-                       static_cast<qsizetype>(data.size()));
+    TMemoryStream secondTime;
+    secondTime.WriteDouble(40181.5);
+    const QByteArray payload = Int32Bytes(2) + ToQByteArray(EntryForm(40180.5, record)) +
+                               ToQByteArray(secondTime.Data());
     return Compress(payload + QByteArray("\x02\x00", 2));
   }
 };

@@ -1,6 +1,7 @@
 // The test tab driven by clicks: a whole test of the default menu, its timeline and MIDI
 // messages, ignored clicks, stopping, peeking, listening, and menus that cannot give a test.
 
+#include <QTest>
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -19,7 +20,7 @@ class TestTabTest : public TFormFixture {
     WriteFile("config.ini",
               QByteArray::fromStdString(Cp932FromUtf8("[a]\r\ndev=内蔵シンセサイザー\r\n")));
     TFormFixture::Start();
-    ASSERT_TRUE(WaitUntil([&] { return Midi->OpenPort() == 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Midi->OpenPort() == 0; }, 10000));
     ASSERT_TRUE(WaitForMidi(1));
     Clock.Advance(100);
     ASSERT_TRUE(WaitForMidi(1 + 16 + 6));
@@ -131,7 +132,7 @@ TEST_F(TestTabTest, WholeTestOfTheDefaultMenu) {
     expected.insert(expected.end(), chord.begin(), chord.end());
     // The note-ons have gone out before the answer is given.
     ASSERT_TRUE(WaitForMidi(expected.size()));
-    ASSERT_TRUE(WaitUntil([&] { return Sounding().size() >= expected.size(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Sounding().size() >= expected.size(); }, 10000));
     if (q == 0) {
       // The releases follow the note-ons 299 ms later, by the port's own clock.
       ASSERT_TRUE(WaitForMidi(16 + 6));
@@ -346,7 +347,7 @@ TEST_F(TestTabTest, ListeningPicksAmongTheVoicingsOfAnAnswer) {
     Midi->Clear();
     Click(AnswerButton(0));
     // The last chord's releases may still go out first on a busy machine: they don't count.
-    ASSERT_TRUE(WaitUntil([&] { return Sounding().size() >= 16 + 3; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Sounding().size() >= 16 + 3; }, 20000));
     lowest.insert(Data1Of(Sounding()[16]));
   }
   EXPECT_EQ(lowest, (std::set<std::uint8_t>{48, 60}));

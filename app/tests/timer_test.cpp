@@ -8,7 +8,6 @@
 #include <QTest>
 #include <vector>
 
-#include "WaitUntil.h"
 
 namespace {
 
@@ -150,7 +149,7 @@ TEST(SystemTimerClockTest, AlarmsFireFromTheEventLoop) {
   timer.SetInterval(20);
   const std::int64_t start = clock.NowMs();
   timer.SetEnabled(true);
-  ASSERT_TRUE(WaitUntil([&] { return ticks >= 3; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 10000));
   EXPECT_GE(clock.NowMs() - start, 60);
   timer.SetEnabled(false);
   const int stopped = ticks;
@@ -160,7 +159,7 @@ TEST(SystemTimerClockTest, AlarmsFireFromTheEventLoop) {
   // A change tick comes at the next turn of the event loop, once.
   timer.SetInterval(1);
   timer.SetEnabled(true);
-  ASSERT_TRUE(WaitUntil([&] { return ticks >= stopped + 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= stopped + 1; }, 10000));
   QTest::qWait(50);
   EXPECT_EQ(ticks, stopped + 1);
 }

@@ -2,7 +2,6 @@
 //   make_seeds FOLDER  ->  FOLDER/menus/*, FOLDER/records/*, FOLDER/journal/*, FOLDER/inifile/*
 // Data file seeds are payloads (the fuzz targets wrap them in zlib themselves).
 
-#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "MenuManager.h"
 #include "Random.h"
 #include "RecordManager.h"
+#include "TestBytes.h"
 #include "Trainer.h"
 
 namespace {
@@ -36,21 +36,8 @@ void WriteAll(const fs::path& path, const std::string& bytes) {
 
 // The payload of a compressed data file.
 std::string Inflate(const std::string& packed) {
-  z_stream z{};
-  inflateInit(&z);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-  z.avail_in = static_cast<uInt>(packed.size());
-  std::string payload;
-  char chunk[65536];
-  int status = Z_OK;
-  while (status == Z_OK) {
-    z.next_out = reinterpret_cast<Bytef*>(chunk);
-    z.avail_out = sizeof chunk;
-    status = inflate(&z, Z_NO_FLUSH);
-    payload.append(chunk, sizeof chunk - z.avail_out);
-  }
-  inflateEnd(&z);
-  return payload;
+  const TBytes payload = Decompress(TBytes(packed.begin(), packed.end()));
+  return std::string(payload.begin(), payload.end());
 }
 
 std::unique_ptr<TTrainingMenu> SmallMenu(const char* title, int count, int chords) {

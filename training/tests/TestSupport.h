@@ -1,6 +1,6 @@
 #pragma once
-// Helpers shared by the core tests: a temporary folder, whole-file reads and writes, raw zlib
-// for building and opening files by hand, a stream that fails midway, payload builders, CP932
+// Helpers shared by the core tests: a temporary folder, whole-file reads and writes, a zlib
+// stream of many zeros, a stream that fails midway, payload builders, CP932
 // literals, and a child process under a memory limit.
 
 #include <gtest/gtest.h>
@@ -26,8 +26,7 @@
 #include "ByteStream.h"
 #include "Cp932.h"
 #include "Errors.h"
-
-using TBytes = std::vector<std::uint8_t>;
+#include "TestBytes.h"
 
 // CP932 bytes of a UTF-8 literal.
 inline std::string Sj(const char* utf8) { return Cp932FromUtf8(utf8); }
@@ -80,37 +79,6 @@ inline std::string ReadFileText(const std::string& path) {
 
 inline void WriteFileText(const std::string& path, const std::string& text) {
   WriteFileBytes(path, TBytes(text.begin(), text.end()));
-}
-
-// zlib's own one-shot calls, independent of the streams under test.
-inline TBytes Compress(const TBytes& payload, int level = Z_DEFAULT_COMPRESSION) {
-  uLongf size = compressBound(static_cast<uLong>(payload.size()));
-  TBytes out(size);
-  const int rc =
-      compress2(out.data(), &size, payload.data(), static_cast<uLong>(payload.size()), level);
-  EXPECT_EQ(rc, Z_OK);
-  out.resize(size);
-  return out;
-}
-
-inline TBytes Decompress(const TBytes& data) {
-  z_stream z{};
-  EXPECT_EQ(inflateInit(&z), Z_OK);
-  TBytes out;
-  z.next_in = const_cast<Bytef*>(data.data());
-  z.avail_in = static_cast<uInt>(data.size());
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    std::uint8_t chunk[4096];
-    z.next_out = chunk;
-    z.avail_out = sizeof chunk;
-    rc = inflate(&z, Z_NO_FLUSH);
-    out.insert(out.end(), chunk, chunk + (sizeof chunk - z.avail_out));
-  }
-  EXPECT_EQ(rc, Z_STREAM_END) << "the file is not one complete zlib stream";
-  EXPECT_EQ(z.avail_in, 0u) << "bytes follow the zlib stream";
-  inflateEnd(&z);
-  return out;
 }
 
 // A zlib stream whose payload is head followed by zeros, mebibytes MiB in all, built without

@@ -58,19 +58,6 @@ void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 namespace {
 
-TBytes MenuForm(const TTrainingMenu& m) {
-  TMemoryStream s;
-  m.SaveToStream(s);
-  return s.Data();
-}
-
-TBytes EntryForm(double time, const TTestRecord& r) {
-  TMemoryStream s;
-  s.WriteDouble(time);
-  r.SaveToStream(s);
-  return s.Data();
-}
-
 TTestRecord SmallRecord() {
   TTrainingMenu m;
   m.Title = "m";
@@ -141,7 +128,7 @@ class DamagedFileTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(DamagedFileTest, MenusCutShortAtEveryOffsetOfThePayload) {
-  const TBytes menu = MenuForm(*MakeDefaultMenu());
+  const TBytes menu = StreamForm(*MakeDefaultMenu());
   const TBytes payload = TPayload().I32(2).Raw(menu).Raw(menu).Bytes();
   const std::string path = Path("menus.dat");
   for (std::size_t cut = 0; cut < payload.size(); ++cut) {
@@ -300,7 +287,7 @@ TEST_P(HostileCountTest, RefusedWithItsName) {
   EXPECT_EQ(error.rfind(path, 0), 0u) << error;
 }
 
-const TBytes kMenu = MenuForm(*MakeDefaultMenu());
+const TBytes kMenu = StreamForm(*MakeDefaultMenu());
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, HostileCountTest,
@@ -416,7 +403,7 @@ TEST_P(DamageAfterThreeTest, MenusKeepTheThreeReadWhole) {
   }
   TPayload payload;
   payload.I32(p.Count);
-  for (const auto& m : menus) payload.Raw(MenuForm(m));
+  for (const auto& m : menus) payload.Raw(StreamForm(m));
   const std::string path = Path("menus.dat");
   WriteFileBytes(path, p.File(payload.Bytes()));
   TMenuManager library;

@@ -64,10 +64,7 @@ class HistoryJournalTest : public ::testing::Test {
 
   // Test n's stream form, to compare a history's entries with.
   TBytes FormOf(const TRecordManager& history, int i) {
-    TMemoryStream stream;
-    stream.WriteDouble(history.TimeOf(i));
-    history.Items(i).SaveToStream(stream);
-    return stream.Data();
+    return EntryForm(history.TimeOf(i), history.Items(i));
   }
   TBytes FormOfTest(int n) { return FormOf(History(n + 1), n); }
 

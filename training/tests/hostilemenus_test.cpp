@@ -49,12 +49,6 @@ class HostileMenuTest : public ::testing::Test {
   TMenuManager Library;
 };
 
-TBytes RecordForm(const TTestRecord& r) {
-  TMemoryStream s;
-  r.SaveToStream(s);
-  return s.Data();
-}
-
 }  // namespace
 
 TEST_F(HostileMenuTest, HugeQuestionCountRunsOneQuestionAtATime) {
@@ -83,7 +77,7 @@ TEST_F(HostileMenuTest, HugeQuestionCountRunsOneQuestionAtATime) {
     EXPECT_EQ(trainer.Record().GivenAnswer(q), q % 3);
   }
   // What the record's stream form holds of the test so far: the questions drawn, then the menu.
-  const TBytes form = RecordForm(trainer.Record());
+  const TBytes form = StreamForm(trainer.Record());
   TMemoryStream menuForm;
   menu.SaveToStream(menuForm);
   EXPECT_EQ(form.size(), 4 + 501 * 8 + menuForm.Data().size());
@@ -128,7 +122,7 @@ TEST_F(HostileMenuTest, LongTestFinishedByAnsweringIsStoredWhole) {
   TRecordManager loaded;
   loaded.LoadFromFile(Dir.File("records.dat"));
   ASSERT_EQ(loaded.Count(), 1);
-  EXPECT_EQ(RecordForm(loaded.Items(0)), RecordForm(trainer.Record()));
+  EXPECT_EQ(StreamForm(loaded.Items(0)), StreamForm(trainer.Record()));
   EXPECT_EQ(loaded.Items(0).ItemCount(), questions);
 }
 

@@ -21,12 +21,6 @@ std::unique_ptr<TTestRecord> Finished(std::uint32_t seed) {
   return t.Record().Clone();
 }
 
-TBytes RecordForm(const TTestRecord& r) {
-  TMemoryStream s;
-  r.SaveToStream(s);
-  return s.Data();
-}
-
 }  // namespace
 
 TEST(DateTimeBytesTest, NoonOf2010January2IsStoredAsTheseBytes) {
@@ -67,7 +61,7 @@ TEST_F(RecordManagerTest, EntryIs442BytesOfPayload) {
   double time;
   std::memcpy(&time, payload.data() + 4, 8);
   EXPECT_EQ(time, History.TimeOf(0));
-  EXPECT_EQ(TBytes(payload.begin() + 12, payload.end()), RecordForm(History.Items(0)));
+  EXPECT_EQ(TBytes(payload.begin() + 12, payload.end()), StreamForm(History.Items(0)));
 }
 
 TEST_F(RecordManagerTest, EmptyHistoryRoundTripsWithOneNotification) {
@@ -94,7 +88,7 @@ TEST_F(RecordManagerTest, ThreeEntriesRoundTripBitForBit) {
     std::memcpy(&a, &ta, 8);
     std::memcpy(&b, &tb, 8);
     EXPECT_EQ(a, b);
-    EXPECT_EQ(RecordForm(back.Items(i)), RecordForm(History.Items(i)));
+    EXPECT_EQ(StreamForm(back.Items(i)), StreamForm(History.Items(i)));
     EXPECT_TRUE(back.Items(i).Menu()->SameAs(*History.Items(i).Menu()));
   }
 }

@@ -11,12 +11,6 @@
 
 namespace {
 
-TBytes RecordForm(const TTestRecord& r) {
-  TMemoryStream s;
-  r.SaveToStream(s);
-  return s.Data();
-}
-
 // A finished test of menu, answered in turn.
 std::unique_ptr<TTestRecord> Finished(const TTrainingMenu& menu, std::int32_t seed) {
   RandomSeed(seed);
@@ -99,14 +93,14 @@ TEST_F(SharedMenusTest, EveryRecordAndTheFileStayByteForByte) {
   for (std::size_t i = 0; i < Records.size(); ++i) {
     TMemoryStream time;
     time.WriteDouble(45000.0 + 0.25 * static_cast<double>(i));
-    expected.Raw(time.Data()).Raw(RecordForm(*Records[i]));
+    expected.Raw(time.Data()).Raw(StreamForm(*Records[i]));
   }
   EXPECT_EQ(payload, expected.Bytes());
 
   TRecordManager loaded;
   loaded.LoadFromFile(Dir.File("records.dat"));
   for (std::int32_t i = 0; i < 40; ++i)
-    EXPECT_EQ(RecordForm(loaded.Items(i)), RecordForm(*Records[static_cast<std::size_t>(i)]));
+    EXPECT_EQ(StreamForm(loaded.Items(i)), StreamForm(*Records[static_cast<std::size_t>(i)]));
   loaded.SaveToFile(Dir.File("again.dat"));
   EXPECT_EQ(Decompress(ReadFileBytes(Dir.File("again.dat"))), payload);
   // A snapshot taken before more tests are added saves the history as it was.
@@ -121,7 +115,7 @@ TEST_F(SharedMenusTest, CloneOfAnEntryIsItsOwnDeepCopy) {
   const auto clone = entry.Clone();
   EXPECT_NE(clone->Menu(), entry.Menu());
   EXPECT_TRUE(clone->Menu()->SameAs(*entry.Menu()));
-  EXPECT_EQ(RecordForm(*clone), RecordForm(entry));
+  EXPECT_EQ(StreamForm(*clone), StreamForm(entry));
   clone->SetGivenAnswer(0, 5);
   EXPECT_NE(History.Items(3).GivenAnswer(0), 5);
   // Changing the record given to Add afterwards leaves the entry as it was.

@@ -19,11 +19,6 @@ TTrainingMenu TwoChordMenu(std::int32_t questions) {
   return m;
 }
 
-TBytes StreamForm(const TTestRecord& r) {
-  TMemoryStream s;
-  r.SaveToStream(s);
-  return s.Data();
-}
 
 }  // namespace
 
