@@ -213,23 +213,29 @@ class Run:
         return "\n".join(lines[-count:]) or "(none)"
 
     def stop_all(self):
-        # The program first, so it is not left talking to buses that are gone.
+        """Stops the run's processes one by one, the newest first: the program closes while the
+        buses and the X server it talks to are still there. Returns the program's exit status
+        (None: not started, or killed)."""
+        program_status = None
         for name, process in reversed(self.children):
             if process.poll() is None:
                 process.terminate()
-        deadline = time.monotonic() + 15
-        for name, process in reversed(self.children):
-            try:
-                process.wait(max(0.1, deadline - time.monotonic()))
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait(10)
+                try:
+                    process.wait(30)
+                except subprocess.TimeoutExpired:
+                    log("%s did not end within 30 s of SIGTERM: killed" % name)
+                    process.kill()
+                    process.wait(10)
+                    continue
+            if name == "tonfalo":
+                program_status = process.returncode
         # What the buses started on their own: the registry daemon, the accessibility bus.
         for pid in self.marked_processes():
             try:
                 os.kill(pid, signal.SIGKILL)
             except OSError:
                 pass
+        return program_status
 
     def marked_processes(self):
         mark = ("%s=%s" % (RUN_MARK, self.token)).encode()
@@ -569,7 +575,12 @@ def main():
             signal.signal(number, signal.SIG_IGN)
         if run.keys:
             run.keys.close()
-        run.stop_all()
+        program_status = run.stop_all()
+        if status == 0 and program_status != 0:
+            # Closed as a desktop logout closes it; a fault on the way out shows here.
+            log("FAILED: the program ended with status %s when told to close; its output:\n%s"
+                % (program_status, run.tail("tonfalo.log")))
+            status = 1
         if run.orca_debug:
             run.orca_debug.close()
         log("took %.1f s" % (time.monotonic() - started))
