@@ -332,7 +332,7 @@ class Run:
 
     def start_orca(self):
         self.orca_debug = OrcaDebug(os.path.join(self.folder, "orca-debug.log"))
-        self.orca = self.start("orca", ["orca", "--debug-file", self.orca_debug.path])
+        self.start("orca", ["orca", "--debug-file", self.orca_debug.path])
         self.orca_debug.watch = self.check_children
         self.orca_debug.wait_for(r"ORCA: Starting ATSPI registry", 0, START_LIMIT, "start")
         log("Orca running")
@@ -356,8 +356,7 @@ class Run:
                 "JACK_DEFAULT_SERVER": "tonfalo-orca-no-server",
             }
         )
-        self.tonfalo = self.start("tonfalo", [copy], env=env, cwd=folder)
-        self.program_folder = folder
+        self.start("tonfalo", [copy], env=env, cwd=folder)
 
 
 class Keyboard:
@@ -408,24 +407,19 @@ class Keyboard:
         self.d.sync()
 
 
-# What Orca's speech layer says it speaks: "SPEECH OUTPUT: '<text>'{<voice>}". A key echoed as
-# the learner types it has a blank before the voice ("SPEECH OUTPUT: 'tab ' {...}").
-SPOKEN = r"SPEECH OUTPUT: '(?P<text>.*)'\{"
-
-
 def saying(text):
-    """A pattern for a spoken line holding text (itself a pattern)."""
+    """A pattern for a line of Orca's speech layer that speaks text (itself a pattern):
+    "SPEECH OUTPUT: '<text>'{<voice>}". A key echoed as the learner types it has a blank before
+    the voice ("SPEECH OUTPUT: 'tab ' {...}"), so it never counts as speaking a text."""
     return r"SPEECH OUTPUT: '.*" + text + r".*'\{"
-
-
-def spoken_text(line):
-    match = re.search(SPOKEN, line)
-    return match.group("text") if match else None
 
 
 # Orca's record of each focus change it is told of: "EVENT MANAGER:
 # object:state-changed:focused for [<role> | <name>] in [application | tonfalo] (1, ...".
-FOCUSED = r"EVENT MANAGER: object:state-changed:focused for \[(?P<role>[^|\]]*) \| (?P<name>[^\]]*)\] in \[application \| tonfalo\] \(1,"
+FOCUSED = (
+    r"EVENT MANAGER: object:state-changed:focused for \[(?P<role>[^|\]]*) \| (?P<name>[^\]]*)\]"
+    r" in \[application \| tonfalo\] \(1,"
+)
 
 
 def move_focus(run, keys, key, target, what, modifiers=(), tries=12):
