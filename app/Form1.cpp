@@ -18,6 +18,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Announcer.h"
 #include "Controls.h"
 #include "FileLook.h"
 #include "FileStream.h"
@@ -430,6 +431,7 @@ void TForm1::FormDestroy() {
 
 void TForm1::ShowStatus(const QString& text) {
   StatusBar1->showMessage(text);
+  Announce(*this, text);
   Timer4->SetEnabled(true);
 }
 

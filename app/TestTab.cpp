@@ -9,10 +9,12 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "Announcer.h"
 #include "AnswerButtons.h"
 #include "Controls.h"
 #include "FlowLayout.h"
 #include "PageControl.h"
+#include "TestEndText.h"
 #include "MainWindow.h"
 
 namespace {
@@ -22,6 +24,14 @@ constexpr std::int32_t kWaitingForAnswer = 1;
 constexpr std::int32_t kNextStep = 0;
 constexpr std::uint8_t kTopVelocity = 127;
 constexpr std::int32_t kReleaseDelayMs = 300;
+
+// Shows the test's step in the counter label and, when it changed, tells screen readers: the
+// learner's focus stays on the answer buttons, where no label is read.
+void ShowStep(QLabel& label, QWidget& window, const QString& text) {
+  if (label.text() == text) return;
+  label.setText(text);
+  Announce(window, text);
+}
 }  // namespace
 
 void TForm1::PlayChord(const TChord& notes) {
@@ -137,6 +147,7 @@ void TForm1::FinishTest() {
   FRecords->Add(FTrainer->Record());
   KeepInJournal();
   SaveRecordsInBackground();
+  Announce(*this, TestEndText(FTrainer->Record()));
 }
 
 void TForm1::Timer1Timer() {
@@ -144,7 +155,7 @@ void TForm1::Timer1Timer() {
   PlayChord(FTrainer->CurrentNotes());
   const std::int32_t position = FTrainer->Position();
   if (position < 0) {
-    Label2->setText(QStringLiteral("そろそろ開始"));
+    ShowStep(*Label2, *this, QStringLiteral("そろそろ開始"));
     FTrainer->Advance(0);
     return;
   }
@@ -156,7 +167,8 @@ void TForm1::Timer1Timer() {
   }
   Timer1->SetInterval(kAnswerIntervalMs);
   Timer1->SetTag(kWaitingForAnswer);
-  Label2->setText(
+  ShowStep(
+      *Label2, *this,
       QStringLiteral("%1 / %2 問目").arg(position + 1).arg(FTrainer->Record().QuestionCount()));
 }
 
