@@ -131,7 +131,7 @@ TEST_F(AnnounceTest, EveryStatusMessageIsToldEachTimeItIsShown) {
   };
   const TCase cases[] = {{"Button3", "練習メニューを選んでください"},  // no menu selected
                          {"Button1", "デバイスを選んでください"},      // no device selected
-                         {"Button19", "テストを選んでください"}};      // no test selected
+                         {"ConfusionPracticeButton", "テストを選んでください"}};  // no test selected
   List("ListBox3")->clearSelection();
   List("ListBox1")->clearSelection();
   Clock.Advance(0);
