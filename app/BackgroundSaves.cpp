@@ -16,12 +16,12 @@ constexpr std::int64_t kSaveRetryMs = 10000;
 void TForm1::SaveMenusInBackground() {
   // Not during start-up: the load's own notifications would save a library half read. And a
   // file found damaged waits for the exit, which keeps it aside before writing over it.
-  if (!FStarted || FMenusDamaged || FMenusLeftAlone) return;
+  if (!FStarted || FMenusFile.Damaged || FMenusFile.LeftAlone) return;
   FSaver.Save(MenusFileName(), SnapshotPayload(*FMenus));
 }
 
 void TForm1::SaveRecordsInBackground() {
-  if (!FStarted || FRecordsDamaged || FHistoryFile.empty()) return;
+  if (!FStarted || FRecordsFile.Damaged || FHistoryFile.empty()) return;
   // A save that fails (a full disk, say) is asked for again until one lands: until then the
   // newest tests live only in memory.
   if (!FRetryAlarm) FRetryAlarm = FClock->NewAlarm([this] { Guard([&] { RetryRecordsSave(); }); });
@@ -56,7 +56,7 @@ void TForm1::RestoreFromJournal(TRecordManager& history, THistoryFile read) {
     Report(QString::fromUtf8(e.what()));
   }
   if (history.Count() > fromFile && &history == FRecords.get()) {
-    FRecordsFileBehind = true;
+    FRecordsFile.Behind = true;
     FRecordsAsLoaded.reset();  // the file no longer holds the history
     FRecords->Changed();
   }

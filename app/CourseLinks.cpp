@@ -9,11 +9,6 @@
 #include "PageControl.h"
 #include "MainWindow.h"
 
-std::string TForm1::CourseFileName() const {
-  return QFile::encodeName(QDir(FFolders.Config).filePath(QStringLiteral("course.ini")))
-      .toStdString();
-}
-
 int TForm1::OfferMenu(const TTrainingMenu& menu) {
   for (std::int32_t i = 0; i < FMenus->Count(); ++i)
     if (FMenus->Items(i).SameAs(menu)) return i;

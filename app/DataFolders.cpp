@@ -32,7 +32,18 @@ QString UserFolder(QStandardPaths::StandardLocation location, const char* fallba
   return QDir(folder).filePath(kAppFolder);
 }
 
+std::string FileIn(const QString& folder, const char* name) {
+  return QFile::encodeName(QDir(folder).filePath(QLatin1String(name))).toStdString();
+}
+
 }  // namespace
+
+std::string TDataFolders::ConfigFile() const { return FileIn(Config, "config.ini"); }
+std::string TDataFolders::CourseFile() const { return FileIn(Config, "course.ini"); }
+std::string TDataFolders::MenusFile() const { return FileIn(Data, "menus.dat"); }
+std::string TDataFolders::RecordsFile() const { return FileIn(Data, "records.dat"); }
+std::string TDataFolders::JournalFile() const { return FileIn(Data, "records.journal"); }
+std::string TDataFolders::PendingRecordsFile() const { return FileIn(Data, "records.pending.dat"); }
 
 bool IsPortableFolder(const QString& exeFolder) {
   const QDir folder(exeFolder);

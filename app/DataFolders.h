@@ -7,6 +7,7 @@
 // files (~/.config and ~/.local/share when unset).
 
 #include <QString>
+#include <string>
 
 struct TDataFolders {
   TDataFolders() = default;
@@ -16,6 +17,15 @@ struct TDataFolders {
 
   QString Config;  // config.ini
   QString Data;    // menus.dat and records.dat
+
+  // The files' paths, in the file system's encoding.
+  std::string ConfigFile() const;   // config.ini
+  std::string CourseFile() const;   // course.ini, beside config.ini
+  std::string MenusFile() const;    // menus.dat
+  std::string RecordsFile() const;  // records.dat
+  std::string JournalFile() const;  // records.journal, beside records.dat
+  // Beside records.dat: the tests of sessions that could not read records.dat, until it can be.
+  std::string PendingRecordsFile() const;
 };
 
 // Whether exeFolder holds one of the files that make it a portable folder.

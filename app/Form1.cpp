@@ -121,30 +121,6 @@ void TForm1::Report(const QString& text) noexcept {
   }
 }
 
-std::string TForm1::ConfigFileName() const {
-  return QFile::encodeName(QDir(FFolders.Config).filePath(QStringLiteral("config.ini")))
-      .toStdString();
-}
-
-std::string TForm1::RecordsFileName() const {
-  return QFile::encodeName(QDir(FFolders.Data).filePath(QStringLiteral("records.dat")))
-      .toStdString();
-}
-
-std::string TForm1::JournalFileName() const {
-  return QFile::encodeName(QDir(FFolders.Data).filePath(QStringLiteral("records.journal")))
-      .toStdString();
-}
-
-std::string TForm1::PendingRecordsFileName() const {
-  return QFile::encodeName(QDir(FFolders.Data).filePath(QStringLiteral("records.pending.dat")))
-      .toStdString();
-}
-
-std::string TForm1::MenusFileName() const {
-  return QFile::encodeName(QDir(FFolders.Data).filePath(QStringLiteral("menus.dat"))).toStdString();
-}
-
 void TForm1::FormCreate() {
   // Each step that can fail runs in its own guard: the failure is reported and start-up goes
   // on, so every object exists when the window opens.
@@ -174,7 +150,7 @@ void TForm1::FormCreate() {
   if (!FJournal) {
     // A history read in part, or a pending file that continues a records.dat that could not be
     // read, may lack the tests the journal follows.
-    RestoreFromJournal(*FRecords, FRecordsDamaged || FRecordsLeftAlone ? THistoryFile::ReadInPart
+    RestoreFromJournal(*FRecords, FRecordsFile.Damaged || FRecordsFile.LeftAlone ? THistoryFile::ReadInPart
                                                                         : THistoryFile::Whole);
   }
 
@@ -190,8 +166,8 @@ void TForm1::FormCreate() {
   }
   for (const std::string& name : FDevice->DeviceNames())
     ListBox1->addItem(QString::fromStdString(name));
-  ReadyToLoad(ConfigFileName(), FConfigDamaged, FConfigLeftAlone, kConfigLeftAlone);
-  if (FConfigDamaged) {
+  ReadyToLoad(ConfigFileName(), FConfigFile, kConfigLeftAlone);
+  if (FConfigFile.Damaged) {
     // Not to be opened at all (a pipe would wait for ever): the settings of a missing file.
     CheckBox1->setChecked(true);
     SetCheatAllowed(true);
@@ -211,7 +187,7 @@ void TForm1::FormCreate() {
   Timer2->SetEnabled(true);
   Timer3->SetEnabled(true);
   FStarted = true;
-  if (FRecordsFileBehind) SaveRecordsInBackground();
+  if (FRecordsFile.Behind) SaveRecordsInBackground();
 }
 
 void TForm1::CheckFolders() {
@@ -242,7 +218,7 @@ void TForm1::CheckRoom() {
                              .arg(free / 1024));
 }
 
-bool TForm1::ReadyToLoad(const std::string& path, bool& damaged, bool& leftAlone,
+bool TForm1::ReadyToLoad(const std::string& path, TDataFileState& file,
                          const char* leftAloneText) {
   const TFileLook look = LookAtFile(path);
   switch (look.State) {
@@ -251,13 +227,13 @@ bool TForm1::ReadyToLoad(const std::string& path, bool& damaged, bool& leftAlone
     case TFileState::Present:
       return true;
     case TFileState::NoPermission:
-      leftAlone = true;
+      file.LeftAlone = true;
       if (leftAloneText)
         Report(QString::fromUtf8(FileErrorText(path, "読め", look.Reason) + leftAloneText));
       return false;
     case TFileState::Unusable:
       // Like a damaged file: what it is stays aside at exit, under another name.
-      damaged = true;
+      file.Damaged = true;
       Report(QString::fromUtf8(FileErrorText(path, "読め", look.Reason)));
       return false;
   }
@@ -266,12 +242,12 @@ bool TForm1::ReadyToLoad(const std::string& path, bool& damaged, bool& leftAlone
 
 void TForm1::LoadMenus() {
   const std::string path = MenusFileName();
-  if (!ReadyToLoad(path, FMenusDamaged, FMenusLeftAlone, kMenusLeftAlone)) return;
+  if (!ReadyToLoad(path, FMenusFile, kMenusLeftAlone)) return;
   try {
     FMenus->LoadFromFile(path);
   } catch (const std::exception& e) {
     // Keep what was read whole, show it, and keep the file aside at exit.
-    FMenusDamaged = true;
+    FMenusFile.Damaged = true;
     Report(QString::fromUtf8(e.what()));
     FMenus->Changed();
   }
@@ -281,10 +257,10 @@ void TForm1::LoadRecords() {
   const std::string path = RecordsFileName();
   std::future<TLoadedHistory> preloaded = std::move(FPreloadedRecords);
   FHistoryFile = path;
-  if (!ReadyToLoad(path, FRecordsDamaged, FRecordsLeftAlone, nullptr)) {
-    if (FRecordsLeftAlone) {
+  if (!ReadyToLoad(path, FRecordsFile, nullptr)) {
+    if (FRecordsFile.LeftAlone) {
       LoadPendingRecords();
-    } else if (!FRecordsDamaged) {
+    } else if (!FRecordsFile.Damaged) {
       MergePendingRecords();
     }
     return;
@@ -302,7 +278,7 @@ bool TForm1::TakeLoadedHistory(TLoadedHistory& loaded) {
       std::rethrow_exception(loaded.Failure);
     } catch (const std::exception& e) {
       // Keep what was read whole, show it, and keep the file aside at exit.
-      FRecordsDamaged = true;
+      FRecordsFile.Damaged = true;
       Report(QString::fromUtf8(e.what()));
     }
     FRecords->Changed();
@@ -324,9 +300,12 @@ void TForm1::LoadPendingRecords() {
       " に保存し、records.dat を読めるようになった次の起動で records.dat "
       "に移します。"));
   FHistoryFile = pending;
-  bool leftAlone = false;
-  if (!ReadyToLoad(pending, FRecordsDamaged, leftAlone, kPendingLeftAlone)) {
-    if (leftAlone) FHistoryFile.clear();  // nowhere to keep this session's tests
+  // From here on the history's file is the pending file: a damaged one is kept aside before
+  // its save; one this user may not read leaves nowhere to keep this session's tests.
+  TDataFileState pendingFile;
+  if (!ReadyToLoad(pending, pendingFile, kPendingLeftAlone)) {
+    FRecordsFile.Damaged = pendingFile.Damaged;
+    if (pendingFile.LeftAlone) FHistoryFile.clear();
     return;
   }
   TLoadedHistory loaded = LoadHistory(pending);
@@ -353,19 +332,19 @@ void TForm1::MergePendingRecords() {
   }
   FRecordsAsLoaded.reset();
   FRecords->Changed();
-  FRecordsFileBehind = true;
+  FRecordsFile.Behind = true;
   // Written now, so the pending file and the journal of its history can go: a kill between
   // the two finds their tests in records.dat already (HoldsRun). When it cannot be written,
   // both stay, and the saves to come try again.
   try {
-    if (FRecordsDamaged) KeepAside(RecordsFileName());
-    FRecordsDamaged = false;
+    if (FRecordsFile.Damaged) KeepAside(RecordsFileName());
+    FRecordsFile.Damaged = false;
     FRecords->SaveToFile(RecordsFileName());
   } catch (const std::exception& e) {
     Report(QString::fromUtf8(e.what()));
     return;
   }
-  FRecordsFileBehind = false;
+  FRecordsFile.Behind = false;
   if (FJournal) FJournal->Remove();
   FJournal.reset();
   if (::unlink(pending.c_str()) != 0 && errno != ENOENT)
@@ -391,7 +370,7 @@ bool TForm1::HoldsRun(const TRecordManager& history, const TRecordManager& run) 
 }
 
 bool TForm1::RecordsFileIsCurrent() const {
-  if (FRecordsDamaged) return false;
+  if (FRecordsFile.Damaged) return false;
   const std::optional<TFileIdentity> now = IdentityOf(FHistoryFile);
   if (!now) return false;
   for (const auto& known : {FRecordsAsLoaded, FSaver.Landed(FHistoryFile)})
@@ -405,8 +384,8 @@ void TForm1::FormDestroy() {
   // library that cannot be written is no reason to lose the history. A damaged file is kept
   // aside under a second name before the save replaces it, so its name never stands empty.
   Reporting([&] {
-    if (FMenusLeftAlone) return;  // never written over while it cannot be read
-    if (FMenusDamaged) KeepAside(MenusFileName());
+    if (FMenusFile.LeftAlone) return;  // never written over while it cannot be read
+    if (FMenusFile.Damaged) KeepAside(MenusFileName());
     FMenus->SaveToFile(MenusFileName());
   });
   Reporting([&] {
@@ -417,14 +396,14 @@ void TForm1::FormDestroy() {
       return;
     // A long history takes a second to compress: not again when the file already holds it.
     if (!RecordsFileIsCurrent()) {
-      if (FRecordsDamaged) KeepAside(FHistoryFile);
+      if (FRecordsFile.Damaged) KeepAside(FHistoryFile);
       FRecords->SaveToFile(FHistoryFile);
     }
     if (FJournal) FJournal->Remove();
   });
   Reporting([&] {
-    if (FConfigLeftAlone) return;
-    if (FConfigDamaged) KeepAside(ConfigFileName());
+    if (FConfigFile.LeftAlone) return;
+    if (FConfigFile.Damaged) KeepAside(ConfigFileName());
     WriteSettings();
   });
 }

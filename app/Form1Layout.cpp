@@ -1,4 +1,4 @@
-// The window description of the main window: every control with its name, caption, place,
+// The main window's controls: every control with its name, caption, place,
 // size, font and anchors, and the four timers with their intervals and tags.
 
 #include <QAccessible>

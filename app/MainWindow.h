@@ -66,13 +66,13 @@ class TForm1 : public QMainWindow {
   // releases the answer buttons, the device, the trainer, the history and the library.
   ~TForm1() override;
 
-  std::string ConfigFileName() const;
-  std::string RecordsFileName() const;
-  std::string MenusFileName() const;
-  std::string JournalFileName() const;  // beside records.dat (THistoryJournal)
-  // Beside records.dat: the tests of sessions that could not read records.dat, until it can be.
-  std::string PendingRecordsFileName() const;
-  std::string CourseFileName() const;  // beside config.ini (TCourseTab)
+  // The files of this window's learner (TDataFolders).
+  std::string ConfigFileName() const { return FFolders.ConfigFile(); }
+  std::string RecordsFileName() const { return FFolders.RecordsFile(); }
+  std::string MenusFileName() const { return FFolders.MenusFile(); }
+  std::string JournalFileName() const { return FFolders.JournalFile(); }
+  std::string PendingRecordsFileName() const { return FFolders.PendingRecordsFile(); }
+  std::string CourseFileName() const { return FFolders.CourseFile(); }
 
   // The learners on the settings page (LearnersTab.cpp). Without them the page shows no list of
   // learners and the window is the one learner's.
@@ -113,6 +113,13 @@ class TForm1 : public QMainWindow {
   void OrderTabStops();  // the Tab order of every page, the current answer buttons included
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+  // What start-up found of each file, for the saves that follow.
+  struct TDataFileState {
+    bool Damaged = false;    // could not be read whole: kept aside under another name first
+    bool LeftAlone = false;  // this user may not read it: never written over
+    bool Behind = false;     // lacks changes the window holds (the history only)
+  };
+
   // Start-up and shutdown (Form1.cpp).
   void FormCreate();
   void FormDestroy();
@@ -121,7 +128,7 @@ class TForm1 : public QMainWindow {
   void CheckFolders();
   void CheckRoom();  // reports a disk too full to keep a finished test
   // leftAloneText: added to the report of a file this user may not read; nullptr: no report.
-  bool ReadyToLoad(const std::string& path, bool& damaged, bool& leftAlone,
+  bool ReadyToLoad(const std::string& path, TDataFileState& file,
                    const char* leftAloneText);
   bool TakeLoadedHistory(TLoadedHistory& loaded);  // false when the file was not read whole
   void LoadPendingRecords();
@@ -222,7 +229,7 @@ class TForm1 : public QMainWindow {
   void Button10Click();
   void Button11Click();
 
-  // Controls of the window description; owned by their Qt parents.
+  // The window's controls, each with its role; owned by their Qt parents.
   TPageControl* PageControl1 = nullptr;  // the learner's pages; the authoring pages' tabs are hidden
   QStatusBar* StatusBar1 = nullptr;  // the status line: one message at a time, cleared by Timer4
   QWidget* TabSheet1 = nullptr;  // "設定": device, instrument, learners
@@ -324,16 +331,12 @@ class TForm1 : public QMainWindow {
   std::string FShownLoss;         // why DeviceStateLabel says the open port is lost; empty: not
   std::unique_ptr<TTimerClock::TAlarm> FDeviceLookAlarm;  // LookAtDevice
   TChord FTestChord;
-  bool FMenusDamaged = false;    // menus.dat could not be read whole at start-up
-  bool FRecordsDamaged = false;  // records.dat could not be read whole at start-up
-  bool FConfigDamaged = false;   // config.ini could not be looked at
+  TDataFileState FMenusFile;
+  TDataFileState FRecordsFile;
+  TDataFileState FConfigFile;
   // Where the history is saved: records.dat, or the pending file while records.dat cannot be
   // read; empty when neither can be used (nothing of the session is kept).
   std::string FHistoryFile;
-  // Files this user may not read: never written over (the history goes to the pending file).
-  bool FMenusLeftAlone = false;
-  bool FRecordsLeftAlone = false;
-  bool FConfigLeftAlone = false;
   bool FStarted = false;  // start-up has finished: from now on each change is saved at once
   // Counts the history's changes, the load's included: a state of the history and of
   // records.dat once it holds that state (read whole at start-up, or saved in the background).
@@ -344,8 +347,6 @@ class TForm1 : public QMainWindow {
   // saves in flight, which tell it when they have landed.
   std::shared_ptr<THistoryJournal> FJournal;
   bool FJournalFailing = false;  // its failure is told once, not after every test
-  // The history's file lacks tests the window holds: from the journal, or the pending file.
-  bool FRecordsFileBehind = false;
   bool FClosing = false;  // set by the destructor: handlers no longer run
   // Writes menus.dat and records.dat after each change, away from the window. Last, so it goes
   // first and nothing it tells arrives at a window half gone.

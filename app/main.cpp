@@ -62,8 +62,7 @@ int main(int argc, char* argv[]) {
 
   // A long history is read on a core of its own while Qt starts and the window is built.
   std::future<TLoadedHistory> records;
-  const std::string recordsPath =
-      QFile::encodeName(QDir(folders.Data).filePath(QStringLiteral("records.dat"))).toStdString();
+  const std::string recordsPath = folders.RecordsFile();
   if (!unguarded && LookAtFile(recordsPath).State == TFileState::Present)
     records = std::async(std::launch::async, LoadHistory, recordsPath);
 

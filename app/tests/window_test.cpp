@@ -21,7 +21,7 @@ struct TPlace {
   const char* Caption;           // nullptr: not checked
 };
 
-// The window description, page by page.
+// Every control of the main window, page by page: name, caption, place and size.
 const TPlace kPlaces[] = {
     {"ListBox1", 15, 46, 186, 355, nullptr},
     {"Button1", 216, 128, 105, 25, "デバイスの変更"},
