@@ -69,7 +69,10 @@ TPulseStream::TPulseStream(TRender render, double sampleRate, int bufferMs, int 
                          nullptr, &attributes, &error);
   });
   if (!FStream) throw std::runtime_error(ConnectFailure(error));
-  FThread = std::thread([this] { Run(); });
+}
+
+void TPulseStream::Start() {
+  if (!FThread.joinable()) FThread = std::thread([this] { Run(); });
 }
 
 TPulseStream::~TPulseStream() {

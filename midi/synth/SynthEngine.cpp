@@ -1,6 +1,8 @@
 #include "SynthEngine.h"
 
 #include <algorithm>
+#include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -49,6 +51,22 @@ std::int64_t LatencyFor(const TSynthOptions& options, const std::string& driver)
     return static_cast<std::int64_t>(1000.0 * options.ChunkFrames / options.SampleRate) + 10;
   const double bufferMs = 1000.0 * (options.Periods + 1) * options.PeriodSize / options.SampleRate;
   return static_cast<std::int64_t>(bufferMs) + 10;
+}
+
+// What a driver renders at once when it starts, before the first sample is heard: our PulseAudio
+// stream fills the server's buffer. FluidSynth's drivers count their buffer in the latency.
+std::int64_t PrefillFor(const TSynthOptions& options, const std::string& driver) {
+  return driver == kOwnPulseStream ? options.BufferMs : 0;
+}
+
+// A note-on that waited this long for the audio output to start is dropped: a chord the learner
+// asked for seconds ago would only confuse. Everything else still takes effect.
+constexpr double kStaleNoteMs = 1000.0;
+
+constexpr std::size_t kAllNotesOff = 123;  // controller number
+
+bool IsNoteOn(std::uint32_t message) {
+  return ((message >> 4) & 0x0Fu) == kNoteOnStatus && ((message >> 16) & 0x7Fu) != 0;
 }
 
 void ApplySetting(fluid_settings_t* settings, const std::string& name, const std::string& value) {
@@ -100,7 +118,8 @@ TSynthEngine::TSynthEngine(const TSynthOptions& options)
     : FSampleRate(options.SampleRate),
       FOptions(options),
       FDrivers(options.AudioDrivers),
-      FTimeline(LatencyFor(options, ""), 1000),
+      FTimeline(LatencyFor(options, "")),
+      FPlacing(options.AudioDrivers.empty()),
       FLimiter(options.SampleRate, options.Volume) {
   RouteFluidSynthLog();
   QuietAudioLibraries();
@@ -154,6 +173,8 @@ void TSynthEngine::StartAudio() {
     std::lock_guard<std::mutex> lock(FLock);
     if (!FDriverName.empty()) drivers = {FDriverName};
   }
+  // Nothing renders while the output is stopped: this is where the new stream starts from.
+  const unsigned int stoppedAt = fluid_sequencer_get_tick(FSequencer.get());
   std::string tried, lastError, pulseError;
   for (const std::string& name : drivers) {
     tried += (tried.empty() ? "" : ", ") + name;
@@ -181,11 +202,22 @@ void TSynthEngine::StartAudio() {
         continue;
       }
     }
+    std::vector<std::uint32_t> places;
     {
       std::lock_guard<std::mutex> lock(FLock);
       if (FDriverName.empty()) FTimeline.SetLatency(LatencyFor(FOptions, name));
       FDriverName = name;
+      const double now = NowMs();
+      FTimeline.Restart(now, stoppedAt, PrefillFor(FOptions, name));
+      for (const auto& [stamp, message] : FWaiting)
+        if (!IsNoteOn(message) || now - stamp < kStaleNoteMs)
+          places.push_back(PlaceLocked(stamp, message));
+      FWaiting.clear();
+      FPlacing = true;
     }
+    // Our stream renders its first chunks only now, with every waiting message's timer set.
+    for (const std::uint32_t place : places) ScheduleTimer(place);
+    if (stream) stream->Start();
     std::lock_guard<std::mutex> lock(FDriverLock);
     FDriver = std::move(driver);
     FStream = std::move(stream);
@@ -198,6 +230,10 @@ void TSynthEngine::StartAudio() {
 }
 
 void TSynthEngine::StopAudio() {
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    if (!FDrivers.empty()) FPlacing = false;
+  }
   TFluidAudioDriver driver;
   std::unique_ptr<TPulseStream> stream;
   {
@@ -235,19 +271,58 @@ std::vector<std::uint32_t> TSynthEngine::PendingPlaces() {
   return places;
 }
 
-void TSynthEngine::Send(std::uint32_t message, double stampMs) {
-  std::uint32_t place;
-  {
-    std::lock_guard<std::mutex> lock(FLock);
-    place = FTimeline.Place(stampMs, fluid_sequencer_get_tick(FSequencer.get()));
-    FDue.push_back(TTimed{place, message});
+double TSynthEngine::NowMs() const {
+  if (FOptions.Clock) return FOptions.Clock();
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+std::uint32_t TSynthEngine::PlaceLocked(double stampMs, std::uint32_t message) {
+  const bool quiet = std::all_of(FHeld.begin(), FHeld.end(),
+                                 [](const std::bitset<128>& keys) { return keys.none(); });
+  const std::uint32_t place =
+      FTimeline.Place(stampMs, fluid_sequencer_get_tick(FSequencer.get()), quiet);
+  FDue.push_back(TTimed{place, message});
+  const std::size_t channel = message & 0x0Fu;
+  const std::size_t key = (message >> 8) & 0x7Fu;
+  switch ((message >> 4) & 0x0Fu) {
+    case kNoteOnStatus:
+      FHeld[channel].set(key, ((message >> 16) & 0x7Fu) != 0);
+      break;
+    case kNoteOffStatus:
+      FHeld[channel].reset(key);
+      break;
+    case kControlChangeStatus:
+      if (key == kAllSoundOff || key == kAllNotesOff) FHeld[channel].reset();
+      break;
+    default:
+      break;
   }
+  return place;
+}
+
+void TSynthEngine::ScheduleTimer(std::uint32_t place) {
   TFluidEvent event(new_fluid_event());
   if (!event) return;  // out of memory: the message waits for the next one's timer
   fluid_event_set_source(event.get(), -1);
   fluid_event_set_dest(event.get(), FClientID);
   fluid_event_timer(event.get(), nullptr);
   fluid_sequencer_send_at(FSequencer.get(), event.get(), place, 1);
+}
+
+void TSynthEngine::Send(std::uint32_t message, double stampMs) {
+  std::uint32_t place;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    if (!FPlacing) {
+      FWaiting.emplace_back(stampMs, message);
+      return;
+    }
+    place = PlaceLocked(stampMs, message);
+  }
+  // Outside the lock: the sequencer calls ApplyDue, which takes it, with its own lock held.
+  ScheduleTimer(place);
 }
 
 void TSynthEngine::Render(float* left, float* right, int frames) {

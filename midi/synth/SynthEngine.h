@@ -6,13 +6,18 @@
 // message takes effect on the synthesizer's own time line a constant latency later (see
 // SynthTimeline.h). Messages due at the same millisecond take effect in the order sent: they
 // wait in our own first-in-first-out list, and a sequencer timer event per message lets the
-// rendering pick up everything due.
+// rendering pick up everything due. While the audio output is stopped, messages wait unplaced:
+// the time line is fixed afresh when the output starts, knowing what it prefills, so the first
+// chord after a pause keeps its length (a note placed before the start would be moved by the
+// time the sound server took to answer).
 //
 // Threads: Send from one thread at a time (the MIDI sender); StartAudio/StopAudio from one
 // other thread (the output's worker); the audio driver's thread renders. Render only while no
 // audio driver runs (tests render offline).
 
+#include <array>
 #include <atomic>
+#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -107,6 +112,10 @@ class TSynthEngine {
                                 void* data);
   void ApplyDue(unsigned int time);
   void Apply(std::uint32_t message);
+  // Places a message and notes which keys it holds or releases (FLock held).
+  std::uint32_t PlaceLocked(double stampMs, std::uint32_t message);
+  void ScheduleTimer(std::uint32_t place);
+  double NowMs() const;
 
   double FSampleRate;
   TSynthOptions FOptions;
@@ -116,6 +125,11 @@ class TSynthEngine {
   std::mutex FLock;  // guards everything below except the FluidSynth handles
   TSynthTimeline FTimeline;
   std::deque<TTimed> FDue;  // sent messages not yet applied, in the order sent
+  // False while the audio output is stopped (and before it first starts): messages then wait in
+  // FWaiting with their send times. An engine without drivers (offline) places at once.
+  bool FPlacing;
+  std::vector<std::pair<double, std::uint32_t>> FWaiting;
+  std::array<std::bitset<128>, 16> FHeld;  // keys a placed note-on holds, per channel
   std::string FDriverName;
 
   // Declared in creation order, so they are freed driver first, settings last.
