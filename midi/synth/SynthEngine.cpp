@@ -42,8 +42,11 @@ std::string WithFluidError(std::string text) {
 constexpr const char* kOwnPulseStream = "pulseaudio";
 
 // FluidSynth's gain for the General MIDI SoundFont: a velocity-127 triad on the piano peaks near
-// -4.5 dBFS (FluidSynth's default 0.2 gives -22 dBFS); louder programs meet the limiter.
+// -4.5 dBFS (FluidSynth's default 0.2 gives -22 dBFS). Programs of a font whose loudness we know
+// are brought to the piano's level (see ProgramAttenuation); the others may meet the limiter.
 constexpr double kSynthGain = 1.5;
+constexpr int kDrumChannel = 9;
+constexpr int kMaxBoostCb = 300;
 
 std::int64_t LatencyFor(const TSynthOptions& options, const std::string& driver) {
   if (options.LatencyMs > 0) return options.LatencyMs;
@@ -144,6 +147,17 @@ TSynthEngine::TSynthEngine(const TSynthOptions& options)
   ApplySetting(settings, "audio.periods", std::to_string(options.Periods));
   ApplySetting(settings, "audio.jack.id", "Tonfalo");
   ApplySetting(settings, "audio.jack.autoconnect", "1");
+  // Every program at the piano's level: the output is raised by what the program that needs the
+  // most lacks, and each program turned down on its channel by what it needs less.
+  const std::optional<TProgramGains> gains =
+      options.ProgramGains ? options.ProgramGains : KnownProgramGains(FSoundFontPath);
+  if (gains) {
+    FBoostCb = std::clamp<int>(*std::max_element(gains->begin(), gains->end()), 0, kMaxBoostCb);
+    for (std::size_t program = 0; program < gains->size(); ++program)
+      FProgramAttenuationCb[program] =
+          static_cast<float>(std::max(0, FBoostCb - int{(*gains)[program]}));
+  }
+  FOutputGain = static_cast<float>(std::pow(10.0, FBoostCb / 200.0));
   ApplySetting(settings, "synth.gain", std::to_string(kSynthGain));
   for (const auto& [name, value] : options.TextSettings) ApplySetting(settings, name, value);
 
@@ -157,6 +171,7 @@ TSynthEngine::TSynthEngine(const TSynthOptions& options)
   if (!FSequencer ||
       fluid_sequencer_register_fluidsynth(FSequencer.get(), FSynth.get()) == FLUID_FAILED)
     throw std::runtime_error(WithFluidError("FluidSynth のシーケンサーを作れません"));
+  for (int channel = 0; channel < 16; ++channel) SetProgramLevel(channel, 0);
   FClientID =
       fluid_sequencer_register_client(FSequencer.get(), "Tonfalo", &SequencerCallback, this);
   if (FClientID == FLUID_FAILED)
@@ -325,9 +340,22 @@ void TSynthEngine::Send(std::uint32_t message, double stampMs) {
   ScheduleTimer(place);
 }
 
-void TSynthEngine::Render(float* left, float* right, int frames) {
+void TSynthEngine::RenderBeforeLimiter(float* left, float* right, int frames) {
   fluid_synth_write_float(FSynth.get(), frames, left, 0, 1, right, 0, 1);
+  Boost(left, right, frames);
+}
+
+void TSynthEngine::Render(float* left, float* right, int frames) {
+  RenderBeforeLimiter(left, right, frames);
   FLimiter.Process(left, right, frames);
+}
+
+void TSynthEngine::Boost(float* left, float* right, int frames) const {
+  if (FOutputGain == 1.0f) return;
+  for (int i = 0; i < frames; ++i) {
+    left[i] *= FOutputGain;
+    right[i] *= FOutputGain;
+  }
 }
 
 void TSynthEngine::SetVolume(int percent) { FLimiter.SetVolume(percent); }
@@ -338,7 +366,10 @@ int TSynthEngine::AudioCallback(void* data, int frames, int, float*[], int outCo
   // Effects mixed into the dry outputs, as FluidSynth's own rendering does.
   if (fluid_synth_process(engine->FSynth.get(), frames, 0, nullptr, outCount, out) != FLUID_OK)
     return FLUID_FAILED;
-  if (outCount >= 2) engine->FLimiter.Process(out[0], out[1], frames);
+  if (outCount >= 2) {
+    engine->Boost(out[0], out[1], frames);
+    engine->FLimiter.Process(out[0], out[1], frames);
+  }
   return FLUID_OK;
 }
 
@@ -358,6 +389,14 @@ void TSynthEngine::ApplyDue(unsigned int time) {
     }
   }
   for (std::uint32_t message : due) Apply(message);
+}
+
+void TSynthEngine::SetProgramLevel(int channel, int program) {
+  // The drum channel plays kits, not the programs measured: it keeps the level it had.
+  const float attenuation = channel == kDrumChannel
+                                ? static_cast<float>(FBoostCb)
+                                : FProgramAttenuationCb[static_cast<std::size_t>(program & 0x7F)];
+  fluid_synth_set_gen(FSynth.get(), channel, GEN_ATTENUATION, attenuation);
 }
 
 void TSynthEngine::Apply(std::uint32_t message) {
@@ -384,6 +423,7 @@ void TSynthEngine::Apply(std::uint32_t message) {
       break;
     case kProgramChangeStatus:
       fluid_synth_program_change(synth, channel, data1);
+      SetProgramLevel(channel, data1);
       break;
     case kChannelPressureStatus:
       fluid_synth_channel_pressure(synth, channel, data1);

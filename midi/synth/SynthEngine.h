@@ -24,18 +24,23 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "FluidHandles.h"
 #include "PulseStream.h"
+#include "SoundFontPath.h"
 #include "SynthLimiter.h"
 #include "SynthTimeline.h"
 
 struct TSynthOptions {
   // Empty: the first of GeneralMidiSoundFontCandidates() that exists.
   std::string SoundFont;
+  // Centibels each program is made louder (negative: quieter), so that all sound as loud as the
+  // piano; empty: the table known for the SoundFont (KnownProgramGains), if any.
+  std::optional<TProgramGains> ProgramGains;
   // Tried in order by StartAudio. The desktop's sound server first (PipeWire serves the
   // PulseAudio protocol too): "pulseaudio" is our own stream (PulseStream.h), the others are
   // FluidSynth's drivers; drivers this FluidSynth lacks are skipped.
@@ -91,6 +96,8 @@ class TSynthEngine {
   // Renders frames of stereo audio into left and right, through the limiter and the volume
   // (offline without a driver, and on our PulseAudio stream's thread).
   void Render(float* left, float* right, int frames);
+  // The same before the limiter and the volume (tests).
+  void RenderBeforeLimiter(float* left, float* right, int frames);
   // 0..100 %, clamped; takes effect with the next rendered block. Any thread.
   void SetVolume(int percent);
 
@@ -112,6 +119,10 @@ class TSynthEngine {
                                 void* data);
   void ApplyDue(unsigned int time);
   void Apply(std::uint32_t message);
+  // Turns the channel down by the program's attenuation (render thread, or before any audio).
+  void SetProgramLevel(int channel, int program);
+  // Raises rendered frames by the boost for the quietest program.
+  void Boost(float* left, float* right, int frames) const;
   // Places a message and notes which keys it holds or releases (FLock held).
   std::uint32_t PlaceLocked(double stampMs, std::uint32_t message);
   void ScheduleTimer(std::uint32_t place);
@@ -138,6 +149,11 @@ class TSynthEngine {
   TFluidSequencer FSequencer;
   fluid_seq_id_t FClientID = -1;
   TSynthLimiter FLimiter;  // used by the one thread that renders
+  // Centibels: the gain added for the quietest program, and each program's attenuation on its
+  // channel (0 and 0 for a SoundFont whose loudness we do not know).
+  int FBoostCb = 0;
+  float FOutputGain = 1.0f;  // FBoostCb as a factor
+  std::array<float, 128> FProgramAttenuationCb{};
   std::mutex FDriverLock;  // held while the driver handle is swapped (not while it is made)
   TFluidAudioDriver FDriver;
   std::unique_ptr<TPulseStream> FStream;  // instead of FDriver for "pulseaudio"
