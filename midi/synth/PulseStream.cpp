@@ -24,7 +24,7 @@ auto WithRaisedPriority(F create) {
   int policy = SCHED_OTHER;
   sched_param saved{};
   pthread_getschedparam(pthread_self(), &policy, &saved);
-  RaiseAudioPriority();
+  RaiseInheritedPriority();
   auto result = create();
   pthread_setschedparam(pthread_self(), policy, &saved);
   return result;
