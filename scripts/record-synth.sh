@@ -11,6 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
 chords="${2:-40}"
 load="${3:-4}"
+chmod 755 "$(dirname "$player")" 2>/dev/null || true
 player="$build/midi/bench/synth_chords"
 [ -x "$player" ] || { echo "build the synth_chords target first ($player)" >&2; exit 2; }
 command -v pulseaudio >/dev/null && command -v parec >/dev/null ||
@@ -51,7 +52,15 @@ for _ in $(seq "$load"); do
 done
 sleep 0.5
 echo "load: $load busy loops beside the machine's own ($(cut -d' ' -f1-3 /proc/loadavg))"
-"$player" play "$chords" 800 | tee "$work/play.log" | grep -v '^chord'
+# The player runs as an ordinary user, as a learner does: no real-time priority of its own.
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  chown -R nobody "$work"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+for _ in $(seq 60); do awk '{exit !($1 >= 5)}' /proc/loadavg && break; sleep 1; done
+echo "load before playing: $(cut -d' ' -f1-3 /proc/loadavg)"
+"${as_user[@]}" "$player" play "$chords" 800 | tee "$work/play.log" | grep -v '^chord'
 sleep 0.5
 for pid in "${busy[@]}" "$recorder"; do kill "$pid" 2>/dev/null || true; done
 wait "$recorder" 2>/dev/null || true

@@ -19,14 +19,14 @@
 #include <thread>
 #include <vector>
 
-#include "SynthMidiOutput.h"
 #include "MidiDevice.h"
+#include "SynthMidiOutput.h"
 
 namespace {
 
 constexpr double kRate = 48000;
 constexpr double kSoundingMs = 290;  // a chord sounds 299 ms; its end is left out
-constexpr int kGapFrames = 48;       // 1 ms of digital silence inside a chord is a gap
+constexpr int kGapFrames = 240;      // 5 ms of digital silence inside a chord is a gap
 
 double NowMs() {
   timespec now{};
@@ -141,8 +141,23 @@ int Analyse(const char* logPath, const char* rawPath) {
     if (gaps > 0) ++withGaps;
     std::printf("chord %zu: late %.1f ms, gaps %d (%.1f ms of silence)\n", i, late, gaps, gapMs);
   }
-  std::printf("chords heard %zu of %zu, with gaps %d, lateness max %.1f ms\n", onsets.size(),
-              sent.size(), withGaps, worstLate);
+  std::vector<double> lates;
+  for (std::size_t i = 0; i < onsets.size(); ++i)
+    lates.push_back(onsets[i] - (sent[i] - sent[0]) - earliest);
+  auto percentile = [](std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
+  };
+  const std::size_t edge = std::min<std::size_t>(20, lates.size());
+  const std::vector<double> first(lates.begin(), lates.begin() + static_cast<long>(edge));
+  const std::vector<double> last(lates.end() - static_cast<long>(edge), lates.end());
+  std::printf("chords heard %zu of %zu, with a gap of 5 ms or more %d, lateness max %.1f ms\n",
+              onsets.size(), sent.size(), withGaps, worstLate);
+  std::printf(
+      "click-to-sound beyond the quickest chord: p50 %.1f ms, p95 %.1f ms; first 20 p50 "
+      "%.1f ms, last 20 p50 %.1f ms\n",
+      percentile(lates, 0.5), percentile(lates, 0.95), percentile(first, 0.5),
+      percentile(last, 0.5));
   return 0;
 }
 

@@ -24,7 +24,7 @@ auto WithRaisedPriority(F create) {
   int policy = SCHED_OTHER;
   sched_param saved{};
   pthread_getschedparam(pthread_self(), &policy, &saved);
-  RaiseAudioPriority();
+  RaiseInheritedPriority();
   auto result = create();
   pthread_setschedparam(pthread_self(), policy, &saved);
   return result;
@@ -69,7 +69,10 @@ TPulseStream::TPulseStream(TRender render, double sampleRate, int bufferMs, int 
                          nullptr, &attributes, &error);
   });
   if (!FStream) throw std::runtime_error(ConnectFailure(error));
-  FThread = std::thread([this] { Run(); });
+}
+
+void TPulseStream::Start() {
+  if (!FThread.joinable()) FThread = std::thread([this] { Run(); });
 }
 
 TPulseStream::~TPulseStream() {

@@ -20,11 +20,14 @@ class TPulseStream {
   // Fills frames of stereo audio, left and right apart. Called on the stream's thread.
   using TRender = std::function<void(float* left, float* right, int frames)>;
 
-  // Connects to the sound server (may block as long as it takes to answer) and starts the
-  // thread. Throws std::runtime_error when it cannot connect: what went wrong in Japanese, the
-  // library's reason in parentheses.
+  // Connects to the sound server (may block as long as it takes to answer). Throws
+  // std::runtime_error when it cannot connect: what went wrong in Japanese, the library's reason
+  // in parentheses.
   TPulseStream(TRender render, double sampleRate, int bufferMs, int chunkFrames);
   ~TPulseStream();
+  // Starts the thread, which renders the server's buffer full at once and then keeps it full.
+  // Apart from the connection, so the caller can set up what the first chunk plays.
+  void Start();
   TPulseStream(const TPulseStream&) = delete;
   TPulseStream& operator=(const TPulseStream&) = delete;
 
@@ -42,5 +45,5 @@ class TPulseStream {
   std::string FFailReason;  // written by the thread before FFailed is set, never after
   std::atomic<bool> FStop{false};
   std::atomic<bool> FFailed{false};
-  std::thread FThread;  // last: starts when everything above exists
+  std::thread FThread;  // last: started by Start once everything above exists
 };

@@ -1,6 +1,8 @@
 #include "SynthEngine.h"
 
 #include <algorithm>
+#include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -40,8 +42,11 @@ std::string WithFluidError(std::string text) {
 constexpr const char* kOwnPulseStream = "pulseaudio";
 
 // FluidSynth's gain for the General MIDI SoundFont: a velocity-127 triad on the piano peaks near
-// -4.5 dBFS (FluidSynth's default 0.2 gives -22 dBFS); louder programs meet the limiter.
+// -4.5 dBFS (FluidSynth's default 0.2 gives -22 dBFS). Programs of a font whose loudness we know
+// are brought to the piano's level (see ProgramAttenuation); the others may meet the limiter.
 constexpr double kSynthGain = 1.5;
+constexpr int kDrumChannel = 9;
+constexpr int kMaxBoostCb = 300;
 
 std::int64_t LatencyFor(const TSynthOptions& options, const std::string& driver) {
   if (options.LatencyMs > 0) return options.LatencyMs;
@@ -49,6 +54,22 @@ std::int64_t LatencyFor(const TSynthOptions& options, const std::string& driver)
     return static_cast<std::int64_t>(1000.0 * options.ChunkFrames / options.SampleRate) + 10;
   const double bufferMs = 1000.0 * (options.Periods + 1) * options.PeriodSize / options.SampleRate;
   return static_cast<std::int64_t>(bufferMs) + 10;
+}
+
+// What a driver renders at once when it starts, before the first sample is heard: our PulseAudio
+// stream fills the server's buffer. FluidSynth's drivers count their buffer in the latency.
+std::int64_t PrefillFor(const TSynthOptions& options, const std::string& driver) {
+  return driver == kOwnPulseStream ? options.BufferMs : 0;
+}
+
+// A note-on that waited this long for the audio output to start is dropped: a chord the learner
+// asked for seconds ago would only confuse. Everything else still takes effect.
+constexpr double kStaleNoteMs = 1000.0;
+
+constexpr std::size_t kAllNotesOff = 123;  // controller number
+
+bool IsNoteOn(std::uint32_t message) {
+  return ((message >> 4) & 0x0Fu) == kNoteOnStatus && ((message >> 16) & 0x7Fu) != 0;
 }
 
 void ApplySetting(fluid_settings_t* settings, const std::string& name, const std::string& value) {
@@ -100,7 +121,8 @@ TSynthEngine::TSynthEngine(const TSynthOptions& options)
     : FSampleRate(options.SampleRate),
       FOptions(options),
       FDrivers(options.AudioDrivers),
-      FTimeline(LatencyFor(options, ""), 1000),
+      FTimeline(LatencyFor(options, "")),
+      FPlacing(options.AudioDrivers.empty()),
       FLimiter(options.SampleRate, options.Volume) {
   RouteFluidSynthLog();
   QuietAudioLibraries();
@@ -125,6 +147,17 @@ TSynthEngine::TSynthEngine(const TSynthOptions& options)
   ApplySetting(settings, "audio.periods", std::to_string(options.Periods));
   ApplySetting(settings, "audio.jack.id", "Tonfalo");
   ApplySetting(settings, "audio.jack.autoconnect", "1");
+  // Every program at the piano's level: the output is raised by what the program that needs the
+  // most lacks, and each program turned down on its channel by what it needs less.
+  const std::optional<TProgramGains> gains =
+      options.ProgramGains ? options.ProgramGains : KnownProgramGains(FSoundFontPath);
+  if (gains) {
+    FBoostCb = std::clamp<int>(*std::max_element(gains->begin(), gains->end()), 0, kMaxBoostCb);
+    for (std::size_t program = 0; program < gains->size(); ++program)
+      FProgramAttenuationCb[program] =
+          static_cast<float>(std::max(0, FBoostCb - int{(*gains)[program]}));
+  }
+  FOutputGain = static_cast<float>(std::pow(10.0, FBoostCb / 200.0));
   ApplySetting(settings, "synth.gain", std::to_string(kSynthGain));
   for (const auto& [name, value] : options.TextSettings) ApplySetting(settings, name, value);
 
@@ -138,6 +171,7 @@ TSynthEngine::TSynthEngine(const TSynthOptions& options)
   if (!FSequencer ||
       fluid_sequencer_register_fluidsynth(FSequencer.get(), FSynth.get()) == FLUID_FAILED)
     throw std::runtime_error(WithFluidError("FluidSynth のシーケンサーを作れません"));
+  for (int channel = 0; channel < 16; ++channel) SetProgramLevel(channel, 0);
   FClientID =
       fluid_sequencer_register_client(FSequencer.get(), "Tonfalo", &SequencerCallback, this);
   if (FClientID == FLUID_FAILED)
@@ -154,6 +188,8 @@ void TSynthEngine::StartAudio() {
     std::lock_guard<std::mutex> lock(FLock);
     if (!FDriverName.empty()) drivers = {FDriverName};
   }
+  // Nothing renders while the output is stopped: this is where the new stream starts from.
+  const unsigned int stoppedAt = fluid_sequencer_get_tick(FSequencer.get());
   std::string tried, lastError, pulseError;
   for (const std::string& name : drivers) {
     tried += (tried.empty() ? "" : ", ") + name;
@@ -181,11 +217,22 @@ void TSynthEngine::StartAudio() {
         continue;
       }
     }
+    std::vector<std::uint32_t> places;
     {
       std::lock_guard<std::mutex> lock(FLock);
       if (FDriverName.empty()) FTimeline.SetLatency(LatencyFor(FOptions, name));
       FDriverName = name;
+      const double now = NowMs();
+      FTimeline.Restart(now, stoppedAt, PrefillFor(FOptions, name));
+      for (const auto& [stamp, message] : FWaiting)
+        if (!IsNoteOn(message) || now - stamp < kStaleNoteMs)
+          places.push_back(PlaceLocked(stamp, message));
+      FWaiting.clear();
+      FPlacing = true;
     }
+    // Our stream renders its first chunks only now, with every waiting message's timer set.
+    for (const std::uint32_t place : places) ScheduleTimer(place);
+    if (stream) stream->Start();
     std::lock_guard<std::mutex> lock(FDriverLock);
     FDriver = std::move(driver);
     FStream = std::move(stream);
@@ -198,6 +245,10 @@ void TSynthEngine::StartAudio() {
 }
 
 void TSynthEngine::StopAudio() {
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    if (!FDrivers.empty()) FPlacing = false;
+  }
   TFluidAudioDriver driver;
   std::unique_ptr<TPulseStream> stream;
   {
@@ -235,13 +286,38 @@ std::vector<std::uint32_t> TSynthEngine::PendingPlaces() {
   return places;
 }
 
-void TSynthEngine::Send(std::uint32_t message, double stampMs) {
-  std::uint32_t place;
-  {
-    std::lock_guard<std::mutex> lock(FLock);
-    place = FTimeline.Place(stampMs, fluid_sequencer_get_tick(FSequencer.get()));
-    FDue.push_back(TTimed{place, message});
+double TSynthEngine::NowMs() const {
+  if (FOptions.Clock) return FOptions.Clock();
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+std::uint32_t TSynthEngine::PlaceLocked(double stampMs, std::uint32_t message) {
+  const bool quiet = std::all_of(FHeld.begin(), FHeld.end(),
+                                 [](const std::bitset<128>& keys) { return keys.none(); });
+  const std::uint32_t place =
+      FTimeline.Place(stampMs, fluid_sequencer_get_tick(FSequencer.get()), quiet);
+  FDue.push_back(TTimed{place, message});
+  const std::size_t channel = message & 0x0Fu;
+  const std::size_t key = (message >> 8) & 0x7Fu;
+  switch ((message >> 4) & 0x0Fu) {
+    case kNoteOnStatus:
+      FHeld[channel].set(key, ((message >> 16) & 0x7Fu) != 0);
+      break;
+    case kNoteOffStatus:
+      FHeld[channel].reset(key);
+      break;
+    case kControlChangeStatus:
+      if (key == kAllSoundOff || key == kAllNotesOff) FHeld[channel].reset();
+      break;
+    default:
+      break;
   }
+  return place;
+}
+
+void TSynthEngine::ScheduleTimer(std::uint32_t place) {
   TFluidEvent event(new_fluid_event());
   if (!event) return;  // out of memory: the message waits for the next one's timer
   fluid_event_set_source(event.get(), -1);
@@ -250,9 +326,36 @@ void TSynthEngine::Send(std::uint32_t message, double stampMs) {
   fluid_sequencer_send_at(FSequencer.get(), event.get(), place, 1);
 }
 
-void TSynthEngine::Render(float* left, float* right, int frames) {
+void TSynthEngine::Send(std::uint32_t message, double stampMs) {
+  std::uint32_t place;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    if (!FPlacing) {
+      FWaiting.emplace_back(stampMs, message);
+      return;
+    }
+    place = PlaceLocked(stampMs, message);
+  }
+  // Outside the lock: the sequencer calls ApplyDue, which takes it, with its own lock held.
+  ScheduleTimer(place);
+}
+
+void TSynthEngine::RenderBeforeLimiter(float* left, float* right, int frames) {
   fluid_synth_write_float(FSynth.get(), frames, left, 0, 1, right, 0, 1);
+  Boost(left, right, frames);
+}
+
+void TSynthEngine::Render(float* left, float* right, int frames) {
+  RenderBeforeLimiter(left, right, frames);
   FLimiter.Process(left, right, frames);
+}
+
+void TSynthEngine::Boost(float* left, float* right, int frames) const {
+  if (FOutputGain == 1.0f) return;
+  for (int i = 0; i < frames; ++i) {
+    left[i] *= FOutputGain;
+    right[i] *= FOutputGain;
+  }
 }
 
 void TSynthEngine::SetVolume(int percent) { FLimiter.SetVolume(percent); }
@@ -263,7 +366,10 @@ int TSynthEngine::AudioCallback(void* data, int frames, int, float*[], int outCo
   // Effects mixed into the dry outputs, as FluidSynth's own rendering does.
   if (fluid_synth_process(engine->FSynth.get(), frames, 0, nullptr, outCount, out) != FLUID_OK)
     return FLUID_FAILED;
-  if (outCount >= 2) engine->FLimiter.Process(out[0], out[1], frames);
+  if (outCount >= 2) {
+    engine->Boost(out[0], out[1], frames);
+    engine->FLimiter.Process(out[0], out[1], frames);
+  }
   return FLUID_OK;
 }
 
@@ -283,6 +389,14 @@ void TSynthEngine::ApplyDue(unsigned int time) {
     }
   }
   for (std::uint32_t message : due) Apply(message);
+}
+
+void TSynthEngine::SetProgramLevel(int channel, int program) {
+  // The drum channel plays kits, not the programs measured: it keeps the level it had.
+  const float attenuation = channel == kDrumChannel
+                                ? static_cast<float>(FBoostCb)
+                                : FProgramAttenuationCb[static_cast<std::size_t>(program & 0x7F)];
+  fluid_synth_set_gen(FSynth.get(), channel, GEN_ATTENUATION, attenuation);
 }
 
 void TSynthEngine::Apply(std::uint32_t message) {
@@ -309,6 +423,7 @@ void TSynthEngine::Apply(std::uint32_t message) {
       break;
     case kProgramChangeStatus:
       fluid_synth_program_change(synth, channel, data1);
+      SetProgramLevel(channel, data1);
       break;
     case kChannelPressureStatus:
       fluid_synth_channel_pressure(synth, channel, data1);

@@ -6,31 +6,41 @@
 // message takes effect on the synthesizer's own time line a constant latency later (see
 // SynthTimeline.h). Messages due at the same millisecond take effect in the order sent: they
 // wait in our own first-in-first-out list, and a sequencer timer event per message lets the
-// rendering pick up everything due.
+// rendering pick up everything due. While the audio output is stopped, messages wait unplaced:
+// the time line is fixed afresh when the output starts, knowing what it prefills, so the first
+// chord after a pause keeps its length (a note placed before the start would be moved by the
+// time the sound server took to answer).
 //
 // Threads: Send from one thread at a time (the MIDI sender); StartAudio/StopAudio from one
 // other thread (the output's worker); the audio driver's thread renders. Render only while no
 // audio driver runs (tests render offline).
 
+#include <array>
 #include <atomic>
+#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "FluidHandles.h"
 #include "PulseStream.h"
+#include "SoundFontPath.h"
 #include "SynthLimiter.h"
 #include "SynthTimeline.h"
 
 struct TSynthOptions {
   // Empty: the first of GeneralMidiSoundFontCandidates() that exists.
   std::string SoundFont;
+  // Centibels each program is made louder (negative: quieter), so that all sound as loud as the
+  // piano; empty: the table known for the SoundFont (KnownProgramGains), if any.
+  std::optional<TProgramGains> ProgramGains;
   // Tried in order by StartAudio. The desktop's sound server first (PipeWire serves the
   // PulseAudio protocol too): "pulseaudio" is our own stream (PulseStream.h), the others are
   // FluidSynth's drivers; drivers this FluidSynth lacks are skipped.
@@ -86,6 +96,8 @@ class TSynthEngine {
   // Renders frames of stereo audio into left and right, through the limiter and the volume
   // (offline without a driver, and on our PulseAudio stream's thread).
   void Render(float* left, float* right, int frames);
+  // The same before the limiter and the volume (tests).
+  void RenderBeforeLimiter(float* left, float* right, int frames);
   // 0..100 %, clamped; takes effect with the next rendered block. Any thread.
   void SetVolume(int percent);
 
@@ -107,6 +119,14 @@ class TSynthEngine {
                                 void* data);
   void ApplyDue(unsigned int time);
   void Apply(std::uint32_t message);
+  // Turns the channel down by the program's attenuation (render thread, or before any audio).
+  void SetProgramLevel(int channel, int program);
+  // Raises rendered frames by the boost for the quietest program.
+  void Boost(float* left, float* right, int frames) const;
+  // Places a message and notes which keys it holds or releases (FLock held).
+  std::uint32_t PlaceLocked(double stampMs, std::uint32_t message);
+  void ScheduleTimer(std::uint32_t place);
+  double NowMs() const;
 
   double FSampleRate;
   TSynthOptions FOptions;
@@ -116,6 +136,11 @@ class TSynthEngine {
   std::mutex FLock;  // guards everything below except the FluidSynth handles
   TSynthTimeline FTimeline;
   std::deque<TTimed> FDue;  // sent messages not yet applied, in the order sent
+  // False while the audio output is stopped (and before it first starts): messages then wait in
+  // FWaiting with their send times. An engine without drivers (offline) places at once.
+  bool FPlacing;
+  std::vector<std::pair<double, std::uint32_t>> FWaiting;
+  std::array<std::bitset<128>, 16> FHeld;  // keys a placed note-on holds, per channel
   std::string FDriverName;
 
   // Declared in creation order, so they are freed driver first, settings last.
@@ -124,6 +149,11 @@ class TSynthEngine {
   TFluidSequencer FSequencer;
   fluid_seq_id_t FClientID = -1;
   TSynthLimiter FLimiter;  // used by the one thread that renders
+  // Centibels: the gain added for the quietest program, and each program's attenuation on its
+  // channel (0 and 0 for a SoundFont whose loudness we do not know).
+  int FBoostCb = 0;
+  float FOutputGain = 1.0f;  // FBoostCb as a factor
+  std::array<float, 128> FProgramAttenuationCb{};
   std::mutex FDriverLock;  // held while the driver handle is swapped (not while it is made)
   TFluidAudioDriver FDriver;
   std::unique_ptr<TPulseStream> FStream;  // instead of FDriver for "pulseaudio"

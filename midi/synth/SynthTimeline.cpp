@@ -3,24 +3,63 @@
 #include <algorithm>
 #include <cmath>
 
-TSynthTimeline::TSynthTimeline(std::int64_t latencyMs, std::int64_t restartGapMs)
-    : FLatency(latencyMs), FRestartGap(restartGapMs) {}
+TSynthTimeline::TSynthTimeline(std::int64_t latencyMs) : FLatency(latencyMs) {}
 
-std::uint32_t TSynthTimeline::Place(double stampMs, std::uint32_t renderedMs) {
+void TSynthTimeline::Restart(double nowMs, std::uint32_t renderedMs, std::int64_t prefillMs) {
+  const auto now = static_cast<std::int64_t>(std::floor(nowMs));
+  FFloor = std::max<std::int64_t>(FFloor, static_cast<std::int64_t>(renderedMs) + prefillMs);
+  FOffset = FFloor + FLatency - now;
+  FFixed = true;
+  // What the rendering did before the pause says nothing about the new stream.
+  FLeads.clear();
+}
+
+void TSynthTimeline::Observe(std::int64_t stamp, std::int64_t lead) {
+  if (!FLeads.empty() && FLeads.back().first == stamp) {
+    FLeads.back().second = std::max(FLeads.back().second, lead);
+  } else {
+    FLeads.emplace_back(stamp, lead);
+  }
+  while (FLeads.size() > static_cast<std::size_t>(kMinObserved) &&
+         stamp - FLeads.front().first > kWindowMs)
+    FLeads.pop_front();
+}
+
+std::int64_t TSynthTimeline::LargestLead() const {
+  std::int64_t largest = FLeads.front().second;
+  for (const auto& [stamp, lead] : FLeads) largest = std::max(largest, lead);
+  return largest;
+}
+
+std::uint32_t TSynthTimeline::Place(double stampMs, std::uint32_t renderedMs, bool quiet) {
   // Whole milliseconds: the sender sends on millisecond boundaries, and integer arithmetic keeps
   // two sends 299 ms apart exactly 299 ms apart.
   const auto stamp = static_cast<std::int64_t>(std::floor(stampMs));
-  const auto rendered = static_cast<std::int64_t>(renderedMs);
-  if (!FFixed || stamp - FLastStamp >= FRestartGap) {
+  // Right after a restart the rendering is about to jump by the prefill: count it as done.
+  const std::int64_t rendered = std::max<std::int64_t>(renderedMs, FFloor);
+  Observe(stamp, rendered - stamp);
+  if (!FFixed) {
     FOffset = rendered + FLatency - stamp;
     FFixed = true;
+  } else if (quiet && stamp > FLastStamp) {
+    const std::int64_t target = LargestLead() + FLatency;
+    if (FOffset > target) {
+      // Half the way (rounded up), and never before an earlier place: the order stays.
+      const std::int64_t lowered = FOffset - (FOffset - target + 1) / 2;
+      FOffset = std::max(lowered, FLastPlace - stamp);
+    }
   }
   std::int64_t place = stamp + FOffset;
-  if (place < rendered + kMarginMs) {
-    FOffset += rendered + kMarginMs - place;
-    place = rendered + kMarginMs;
+  if (place < static_cast<std::int64_t>(renderedMs) + kMarginMs) {
+    FOffset += static_cast<std::int64_t>(renderedMs) + kMarginMs - place;
+    place = static_cast<std::int64_t>(renderedMs) + kMarginMs;
   }
-  place = std::max(place, FLastPlace);
+  if (place < FLastPlace) {
+    // Before a message placed earlier (one placed before the output stopped, which the new
+    // stream has yet to render): moved with the messages after it, so their distances hold.
+    FOffset += FLastPlace - place;
+    place = FLastPlace;
+  }
   FLastStamp = stamp;
   FLastPlace = place;
   return static_cast<std::uint32_t>(place);

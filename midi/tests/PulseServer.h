@@ -88,6 +88,50 @@ class TPrivatePulseServer {
   bool FReady = false;
 };
 
+// Plays silence into the null sink on a thread of its own until destroyed, so the sink runs all
+// the time and a recording of its monitor follows the wall clock through the pauses of the
+// stream under test (an idle sink gives its monitor nothing).
+class TSilentPlayback {
+ public:
+  TSilentPlayback() {
+    pa_sample_spec format{};
+    format.format = PA_SAMPLE_FLOAT32NE;
+    format.rate = kPulseRate;
+    format.channels = 2;
+    pa_buffer_attr attributes{};  // a short buffer, so the sink keeps a short latency
+    attributes.maxlength = static_cast<std::uint32_t>(-1);
+    attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(20000, &format));
+    attributes.prebuf = static_cast<std::uint32_t>(-1);
+    attributes.minreq = static_cast<std::uint32_t>(-1);
+    attributes.fragsize = static_cast<std::uint32_t>(-1);
+    int error = 0;
+    FStream = pa_simple_new(nullptr, "tonfalo-test", PA_STREAM_PLAYBACK, "tonfalo_null", "silence",
+                            &format, nullptr, &attributes, &error);
+    if (FStream) FThread = std::thread([this] { Run(); });
+  }
+  ~TSilentPlayback() {
+    FStop = true;
+    if (FThread.joinable()) FThread.join();
+    if (FStream) pa_simple_free(FStream);
+  }
+  TSilentPlayback(const TSilentPlayback&) = delete;
+  TSilentPlayback& operator=(const TSilentPlayback&) = delete;
+
+  bool Open() const { return FStream != nullptr; }
+
+ private:
+  void Run() {
+    const std::vector<float> chunk(2 * kPulseRate / 100, 0.0f);  // 10 ms
+    int error = 0;
+    while (!FStop)
+      if (pa_simple_write(FStream, chunk.data(), chunk.size() * sizeof(float), &error) < 0) return;
+  }
+
+  pa_simple* FStream;
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
+};
+
 // Records the null sink's monitor on a thread of its own until destroyed; the left channel is
 // kept.
 class TMonitorRecording {

@@ -9,10 +9,10 @@
 #include <stdexcept>
 
 #include "AudioAnalysis.h"
+#include "MidiDevice.h"
 #include "PulseServer.h"
 #include "PulseStream.h"
 #include "SynthMidiOutput.h"
-#include "MidiDevice.h"
 
 namespace {
 
@@ -53,6 +53,7 @@ TEST(PulseStreamTest, TheServerPlaysWhatIsRendered) {
   constexpr std::size_t kSecond = kPulseRate;
   {
     TPulseStream stream(Sine(440.0, 0.25f), kPulseRate, 100, 256);
+    stream.Start();
     ASSERT_TRUE(WaitFor(
         [&] {
           const std::vector<float> left = recording.Left();
@@ -92,6 +93,7 @@ TEST(PulseStreamTest, AServerThatGoesAwayEndsTheStreamAndIsTold) {
   TPrivatePulseServer server;
   ASSERT_TRUE(server.Ready());
   TPulseStream stream(Sine(440.0, 0.25f), kPulseRate, 100, 256);
+  stream.Start();
   EXPECT_FALSE(stream.Failed());
   EXPECT_EQ(stream.FailReason(), "");
   server.Kill();

@@ -1,5 +1,6 @@
 // Loudness of the built-in synthesizer, rendered offline from the General MIDI SoundFont: the
-// piano is loud enough, no program clips, and the learner's volume scales the sound.
+// piano is loud enough, every program sounds as loud as the piano, no program clips, and the
+// learner's volume scales the sound.
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "MidiDevice.h"
 #include "SynthEngine.h"
 #include "SynthLimiter.h"
-#include "MidiDevice.h"
 
 namespace {
 
@@ -23,9 +24,12 @@ double Dbfs(double peak) { return 20.0 * std::log10(std::max(peak, 1e-12)); }
 
 struct TRendered {
   double Peak = 0;  // after the limiter and the volume: what the learner hears
+  double Rms = 0;   // the same, over the first second, both channels
+  double PeakBeforeLimiter = 0;
 };
 
-// A triad at velocity 127 on a program of channel 0, held for `seconds`.
+// A triad at velocity 127 on a program of channel 0, held for `seconds`, sent to the engine as
+// the sender sends it. Rendered as the engine renders; also, apart, before the limiter.
 TRendered RenderTriad(int program, std::shared_ptr<std::atomic<int>> volume = nullptr,
                       double seconds = 1.5) {
   TSynthOptions options;
@@ -34,42 +38,34 @@ TRendered RenderTriad(int program, std::shared_ptr<std::atomic<int>> volume = nu
   options.SampleRate = kRate;
   options.LatencyMs = 10;
   options.Volume = std::move(volume);
-  TSynthEngine engine(options);
-  engine.Send(TMidiChannel::MakeShortMessage(0, kProgramChangeStatus,
-                                             static_cast<std::uint8_t>(program), 0),
-              0.0);
-  for (std::uint8_t note : {60, 64, 67})
-    engine.Send(TMidiChannel::MakeShortMessage(0, kNoteOnStatus, note, 127), 0.0);
   TRendered result;
-  constexpr int kBlock = 4800;
-  std::vector<float> left(kBlock), right(kBlock);
-  for (int done = 0; done < static_cast<int>(seconds * kRate); done += kBlock) {
-    engine.Render(left.data(), right.data(), kBlock);
-    for (int i = 0; i < kBlock; ++i)
-      result.Peak = std::max<double>({result.Peak, std::fabs(left[i]), std::fabs(right[i])});
+  for (const bool limited : {true, false}) {
+    TSynthEngine engine(options);
+    engine.Send(TMidiChannel::MakeShortMessage(0, kProgramChangeStatus,
+                                               static_cast<std::uint8_t>(program), 0),
+                0.0);
+    for (std::uint8_t note : {60, 64, 67})
+      engine.Send(TMidiChannel::MakeShortMessage(0, kNoteOnStatus, note, 127), 0.0);
+    constexpr int kBlock = 4800;
+    std::vector<float> left(kBlock), right(kBlock);
+    double sum = 0;
+    for (int done = 0; done < static_cast<int>(seconds * kRate); done += kBlock) {
+      if (limited) {
+        engine.Render(left.data(), right.data(), kBlock);
+      } else {
+        engine.RenderBeforeLimiter(left.data(), right.data(), kBlock);
+      }
+      for (int i = 0; i < kBlock; ++i) {
+        const double peak = std::max(std::fabs(left[i]), std::fabs(right[i]));
+        (limited ? result.Peak : result.PeakBeforeLimiter) =
+            std::max(limited ? result.Peak : result.PeakBeforeLimiter, peak);
+        if (done + i >= 10 * 48 && done + i < kRate + 10 * 48)  // a second from the onset
+          sum += double{left[i]} * left[i] + double{right[i]} * right[i];
+      }
+    }
+    if (limited) result.Rms = std::sqrt(sum / (2.0 * kRate));
   }
   return result;
-}
-
-// The synthesizer's own peak for the same triad, without the limiter.
-double RawPeakOf(int program, double seconds = 1.5) {
-  TSynthOptions options;
-  options.SoundFont = kSoundFont;
-  options.AudioDrivers = {};
-  options.SampleRate = kRate;
-  TSynthEngine engine(options);
-  fluid_synth_t* synth = engine.Synth();
-  fluid_synth_program_change(synth, 0, program);
-  for (int note : {60, 64, 67}) fluid_synth_noteon(synth, 0, note, 127);
-  double peak = 0;
-  constexpr int kBlock = 4800;
-  std::vector<float> left(kBlock), right(kBlock);
-  for (int done = 0; done < static_cast<int>(seconds * kRate); done += kBlock) {
-    fluid_synth_write_float(synth, kBlock, left.data(), 0, 1, right.data(), 0, 1);
-    for (int i = 0; i < kBlock; ++i)
-      peak = std::max<double>({peak, std::fabs(left[i]), std::fabs(right[i])});
-  }
-  return peak;
 }
 
 class Loudness : public ::testing::Test {
@@ -84,21 +80,27 @@ TEST_F(Loudness, APianoTriadAtFullVelocityPeaksBetweenMinus6AndMinus3Dbfs) {
   EXPECT_LE(peak, -3.0);
 }
 
-TEST_F(Loudness, NoProgramClips) {
-  double worst = 0, worstRaw = 0;
-  int worstProgram = -1, worstRawProgram = -1, limited = 0;
+// Each program's triad as loud as the piano's (within 3 dB RMS), none over the limiter's ceiling;
+// the piano never reaches the limiter, programs with sharp attacks do.
+TEST_F(Loudness, EveryProgramSoundsAsLoudAsThePianoAndNoneClips) {
+  const TRendered piano = RenderTriad(0);
+  EXPECT_LT(piano.PeakBeforeLimiter, TSynthLimiter::kCeiling);
+  double quietest = 0, loudest = 0, worstRaw = 0;
+  int limited = 0;
   for (int program = 0; program < 128; ++program) {
-    const double peak = RenderTriad(program).Peak;
-    const double raw = RawPeakOf(program);
-    EXPECT_LE(peak, TSynthLimiter::kCeiling + 1e-4) << "program " << program;
-    if (raw > TSynthLimiter::kCeiling) ++limited;
-    if (peak > worst) worst = peak, worstProgram = program;
-    if (raw > worstRaw) worstRaw = raw, worstRawProgram = program;
+    const TRendered rendered = program == 0 ? piano : RenderTriad(program);
+    const double db = 20.0 * std::log10(rendered.Rms / piano.Rms);
+    EXPECT_NEAR(db, 0.0, 3.0) << "program " << program;
+    EXPECT_LE(rendered.Peak, TSynthLimiter::kCeiling + 1e-4) << "program " << program;
+    quietest = std::min(quietest, db);
+    loudest = std::max(loudest, db);
+    worstRaw = std::max(worstRaw, rendered.PeakBeforeLimiter);
+    if (rendered.PeakBeforeLimiter > TSynthLimiter::kCeiling) ++limited;
   }
   std::printf(
-      "loudest program %d at %.2f dBFS; unlimited, program %d would peak at %.2f dBFS; the "
-      "limiter acts on %d of 128 programs\n",
-      worstProgram, Dbfs(worst), worstRawProgram, Dbfs(worstRaw), limited);
+      "velocity-127 triads next to the piano: %.1f to %+.1f dB RMS; the limiter acts on %d of "
+      "128 programs, the sharpest would peak at %.2f dBFS\n",
+      quietest, loudest, limited, Dbfs(worstRaw));
   EXPECT_GT(worstRaw, 1.0);  // without the limiter some program would clip: it is needed
 }
 

@@ -1,5 +1,7 @@
 // Timing of the built-in synthesizer: where messages land on its time line, and a chord's
-// release heard through FluidSynth's "file" audio driver, which renders in real time.
+// release heard through FluidSynth's "file" audio driver, which renders in real time, and
+// through our own stream into a private PulseAudio server, also when the stream starts again
+// after a pause.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,9 +18,10 @@
 
 #include "AudioAnalysis.h"
 #include "MidiClock.h"
+#include "MidiDevice.h"
+#include "PulseServer.h"
 #include "SynthMidiOutput.h"
 #include "SynthTimeline.h"
-#include "MidiDevice.h"
 
 namespace {
 
@@ -28,26 +31,112 @@ struct TPlaceCase {
   std::uint32_t Expected;
 };
 
-TEST(SynthTimeline, KeepsTheDistanceBetweenSendsAndAdaptsOnlyWhenItMust) {
-  TSynthTimeline timeline(100, 1000);
+TEST(SynthTimeline, KeepsTheDistanceBetweenSendsAndRaisesItWhenTheRenderingPassedAPlace) {
+  TSynthTimeline timeline(100);
   const TPlaceCase steps[] = {
-      {1000.3, 0, 100},     // first message: rendering + latency
-      {1000.9, 20, 100},    // same millisecond: same place, whatever the rendering did
-      {1299.05, 80, 399},   // 299 ms later: 299 ms later, though rendering jumped in periods
-      {1300.0, 420, 422},   // rendering already past 400: placed just ahead of it instead
-      {1301.0, 421, 423},   // and the new distance holds from there
-      {2500.0, 900, 1000},  // 1.2 s of silence: the latency is fixed afresh (900 + 100)
-      {2799.0, 1150, 1299},
+      {1000.3, 0, 100},    // first message: rendering + latency
+      {1000.9, 20, 100},   // same millisecond: same place, whatever the rendering did
+      {1299.05, 80, 399},  // 299 ms later: 299 ms later, though rendering jumped in chunks
+      {1300.0, 420, 422},  // rendering already past 400: placed just ahead of it instead
+      {1301.0, 421, 423},  // and the new distance holds from there
   };
   for (const TPlaceCase& step : steps)
-    EXPECT_EQ(timeline.Place(step.Stamp, step.Rendered), step.Expected) << step.Stamp;
+    EXPECT_EQ(timeline.Place(step.Stamp, step.Rendered, false), step.Expected) << step.Stamp;
 }
 
-TEST(SynthTimeline, APlaceNeverGoesBackSoMessagesKeepTheirOrder) {
-  TSynthTimeline timeline(100, 1000);
-  EXPECT_EQ(timeline.Place(0.0, 0), 100u);
-  EXPECT_EQ(timeline.Place(5000.0, 0), 100u);  // afresh: 0 + 100, and not before 100
-  EXPECT_EQ(timeline.Place(5010.0, 0), 110u);
+TEST(SynthTimeline, ARestartPlacesTheLatencyAfterThePrefillAndNeverBeforeTheRendering) {
+  TSynthTimeline timeline(20);
+  timeline.Restart(5000.0, 300, 100);  // rendering stopped at 300 and prefills 100 ms
+  // Sent 30 ms before the start (the server took that long to answer): its place allows for
+  // the prefill and the latency after the start, less the 30 ms.
+  EXPECT_EQ(timeline.Place(4970.0, 300, true), 390u);
+  EXPECT_EQ(timeline.Place(5269.0, 660, false), 689u);  // its release 299 ms later
+  // Sent 500 ms before a slow start: as early as the rendering allows, the release still 299
+  // ms later.
+  timeline.Restart(9000.0, 2000, 100);
+  EXPECT_EQ(timeline.Place(8500.0, 2000, true), 2002u);
+  EXPECT_EQ(timeline.Place(8799.0, 2150, false), 2301u);
+  // A message placed before the output stopped that it never rendered: what comes after the
+  // restart follows it, the release still 299 ms after its chord.
+  EXPECT_EQ(timeline.Place(8800.0, 2160, false), 2302u);
+  timeline.Restart(12000.0, 2200, 100);
+  EXPECT_EQ(timeline.Place(11950.0, 2200, true), 2302u);
+  EXPECT_EQ(timeline.Place(12249.0, 2350, false), 2601u);
+}
+
+// Chords as the window plays them, on a rendering whose lead over the send times changes: 17
+// messages (sound off on every channel, a triad) at the click, the three releases 299 ms later.
+struct TModelChord {
+  std::int64_t SoundAfter = 0;  // the triad's place minus where the rendering stood
+  std::int64_t Length = 0;      // the release's place minus the triad's
+};
+
+std::vector<TModelChord> PlayModelChords(TSynthTimeline& timeline,
+                                         const std::vector<std::int64_t>& leads,
+                                         std::uint32_t& lastPlace) {
+  std::vector<TModelChord> chords;
+  double stamp = 10000;
+  std::int64_t rendered = 0;
+  auto place = [&](double at, std::int64_t lead, bool quiet) {
+    rendered = std::max<std::int64_t>(rendered, static_cast<std::int64_t>(at) + lead);
+    const std::uint32_t where =
+        timeline.Place(at, static_cast<std::uint32_t>(rendered - 10000), quiet);
+    EXPECT_GE(where, lastPlace) << "a message went before an earlier one";
+    lastPlace = where;
+    return static_cast<std::int64_t>(where);
+  };
+  for (const std::int64_t lead : leads) {
+    for (int channel = 0; channel < 16; ++channel) place(stamp, lead, true);
+    const std::int64_t on = place(stamp, lead, true);
+    place(stamp, lead, false);
+    place(stamp, lead, false);
+    const std::int64_t off = place(stamp + 299, lead, false);
+    place(stamp + 299, lead, false);
+    place(stamp + 299, lead, false);
+    chords.push_back({on - (static_cast<std::int64_t>(stamp) + lead - 10000), off - on});
+    stamp += 800;
+  }
+  return chords;
+}
+
+TEST(SynthTimeline, ABurstOfLatenessRaisesTheOffsetAndItComesBackDownWhenTheLoadPasses) {
+  constexpr std::int64_t kLatency = 20;
+  // 10 chords on a steady rendering 100 ms ahead of the sends; 4 while it runs 150 ms further
+  // ahead (a busy machine held it back and it caught up in a burst); then 30 with the rendering
+  // 60 ms less ahead than at first (the sound server played gaps meanwhile, which the rendering
+  // never gets back).
+  std::vector<std::int64_t> leads(10, 100);
+  leads.insert(leads.end(), 4, 250);
+  leads.insert(leads.end(), 30, 40);
+  TSynthTimeline timeline(kLatency);
+  std::uint32_t lastPlace = 0;
+  const std::vector<TModelChord> chords = PlayModelChords(timeline, leads, lastPlace);
+  for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(chords[i].SoundAfter, kLatency) << i;
+  // The burst: placed just ahead of the rendering, and the triad keeps its length.
+  EXPECT_EQ(chords[10].SoundAfter, TSynthTimeline::kMarginMs);
+  for (std::size_t i = 0; i < chords.size(); ++i) EXPECT_EQ(chords[i].Length, 299) << i;
+  // After the burst the offset comes down, never up, and settles at the latency again.
+  for (std::size_t i = 15; i < chords.size(); ++i)
+    EXPECT_LE(chords[i].SoundAfter, chords[i - 1].SoundAfter) << i;
+  for (std::size_t i = chords.size() - 10; i < chords.size(); ++i)
+    EXPECT_LE(chords[i].SoundAfter, kLatency + 1) << i;
+  // The rendering's lead stayed 60 ms lower: without lowering, the sound would come that much
+  // later for good.
+  EXPECT_GT(chords[14].SoundAfter, kLatency + 50);
+}
+
+TEST(SynthTimeline, TheOffsetComesDownOnlyWhereNoNoteIsHeldAndNoEarlierPlaceIsPassed) {
+  TSynthTimeline timeline(20);
+  EXPECT_EQ(timeline.Place(0.0, 500, true), 520u);     // offset 520
+  EXPECT_EQ(timeline.Place(100.0, 900, false), 902u);  // raised to 802
+  // The rendering is back to its old lead, but a note is held: the offset stays.
+  EXPECT_EQ(timeline.Place(5000.0, 5500, false), 5802u);
+  EXPECT_EQ(timeline.Place(10000.0, 10500, false), 10802u);
+  EXPECT_EQ(timeline.Place(15000.0, 15500, false), 15802u);
+  // Quiet, and the burst is out of the window: half the way down to 500 + 20.
+  EXPECT_EQ(timeline.Place(20000.0, 20500, true), 20661u);
+  // Quiet again 1 ms later: lowered no further than the place before.
+  EXPECT_EQ(timeline.Place(20001.0, 20501, true), 20661u);
 }
 
 // The release of a chord played through the whole chain (device, sender, synthesizer port) into
@@ -166,7 +255,7 @@ TSynthOptions FileDriverOptions(const std::string& file) {
   options.SoundFont = kSoundFont;
   options.AudioDrivers = {"file"};
   options.SampleRate = kRate;
-  options.PeriodSize = 960;  // the driver's timer ticks every 20 ms exactly
+  options.PeriodSize = 960;                        // the driver's timer ticks every 20 ms exactly
   options.OpenTimeout = std::chrono::seconds(30);  // sanitizers on a busy machine start slowly
   options.TextSettings = {{"audio.file.name", file},
                           {"audio.file.type", "raw"},
@@ -238,6 +327,79 @@ TEST(SynthFileDriver, TheChordsReleaseSounds299MsAfterItsOnset) {
   EXPECT_NEAR(gap, 299.0, 2.0) << "onset " << onset << " ms, release " << release
                                << " ms, measurement bias " << bias << " ms, sent " << sentApart
                                << " ms apart";
+}
+
+// Onsets in a recording: where the level reaches `threshold` after at least 200 ms below it.
+std::vector<std::size_t> Onsets(const std::vector<float>& samples, float threshold) {
+  std::vector<std::size_t> onsets;
+  std::size_t sinceLoud = 200 * 48;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (std::fabs(samples[i]) < threshold) {
+      ++sinceLoud;
+      continue;
+    }
+    if (sinceLoud >= 200 * 48) onsets.push_back(i);
+    sinceLoud = 0;
+  }
+  return onsets;
+}
+
+TEST(SynthPulseStream, EveryReleaseSounds299MsAfterItsOnsetTheFirstAfterAPauseToo) {
+  ASSERT_TRUE(std::filesystem::exists(kSoundFont));
+  TPrivatePulseServer server;
+  ASSERT_TRUE(server.Ready()) << "pulseaudio did not start";
+  TSilentPlayback silence;
+  ASSERT_TRUE(silence.Open());
+  TMonitorRecording recording;
+  ASSERT_TRUE(recording.Open());
+  TSynthOptions options;
+  options.SoundFont = kSoundFont;
+  options.AudioDrivers = {"pulseaudio"};
+  options.TextSettings = kDry;
+  options.PauseAfterSilence = std::chrono::milliseconds(1000);
+  options.OpenTimeout = std::chrono::seconds(30);
+  auto port = std::make_unique<TSynthMidiOutput>(options);
+  TSynthMidiOutput& synth = *port;
+  TMidiDevice device(std::move(port), 16);
+  ASSERT_TRUE(device.Open()) << device.OpenError();
+  device.Channel(0).ProgramChange(kOrgan);
+  auto playChord = [&] {
+    device.ResetAllChannels();
+    for (std::uint8_t note : {60, 64, 67}) {
+      device.Channel(0).PlayNote(note, 127);
+      device.Channel(0).NoteOff(300, note);
+    }
+  };
+  constexpr int kRounds = 2;
+  for (int round = 0; round < kRounds; ++round) {
+    // The stream stops after the pause; the chord starts it again, the next finds it running.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (synth.AudioRunning() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(synth.AudioRunning()) << "the stream did not stop in silence";
+    playChord();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    playChord();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  }
+  device.Close();
+  const std::vector<float> left = recording.Left();
+  float loudest = 0;
+  for (float sample : left) loudest = std::max(loudest, std::fabs(sample));
+  const std::vector<std::size_t> onsets = Onsets(left, loudest / 5);
+  ASSERT_EQ(onsets.size(), 2u * kRounds) << "chords heard";
+  const double bias = MeasuredGapOfAnExact300() - 300.0;
+  for (std::size_t i = 0; i < onsets.size(); ++i) {
+    const std::size_t from = onsets[i] - std::min<std::size_t>(onsets[i], 20 * 48);
+    const std::vector<float> piece(
+        left.begin() + static_cast<std::ptrdiff_t>(from),
+        left.begin() + static_cast<std::ptrdiff_t>(std::min(left.size(), from + 700 * 48)));
+    const auto [onset, release] = OnsetAndRelease(piece);
+    const double gap = release - onset - bias;
+    std::printf("chord %zu (%s): release heard %.1f ms after the onset\n", i,
+                i % 2 == 0 ? "after a pause" : "stream running", gap);
+    EXPECT_NEAR(gap, 299.0, 5.0) << "chord " << i;
+  }
 }
 
 }  // namespace
