@@ -137,7 +137,15 @@ TEST_F(SenderPriority, AnOrdinaryUserGetsItFromRealtimeKitUpToItsCeiling) {
   TFolder folder;
   TPrivateSystemBus bus(folder);
   ASSERT_TRUE(bus.StartRealtimeKit(true, 7));
-  const std::string output = RunProbeAsNobody(folder);
+  // A RealtimeKit just started may still refuse a first request while it sets itself up
+  // ("No such file or directory"); a desktop's has long been running. Each probe is a new
+  // process that asks once.
+  std::string output;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    output = RunProbeAsNobody(folder);
+    if (output.find("sender rr") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
   // RealtimeKit's round-robin; the audio's 10 brought down to the service's ceiling.
   EXPECT_NE(output.find("sender rr 5\n"), std::string::npos) << output;
   EXPECT_NE(output.find("audio rr 7\n"), std::string::npos) << output;
