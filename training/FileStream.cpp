@@ -11,7 +11,8 @@
 #include <cstring>
 #include <utility>
 
-#include "Compression.h"
+#include "ZlibReader.h"
+#include "ZlibWriter.h"
 #include "Errors.h"
 
 namespace {

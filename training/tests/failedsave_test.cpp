@@ -6,7 +6,8 @@
 
 #include <csignal>
 
-#include "Compression.h"
+#include "ZlibReader.h"
+#include "ZlibWriter.h"
 #include "Errors.h"
 #include "FileStream.h"
 #include "IniFile.h"

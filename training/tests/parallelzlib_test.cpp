@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "ByteStream.h"
-#include "Compression.h"
+#include "ZlibReader.h"
+#include "ZlibWriter.h"
 #include "Errors.h"
 #include "FileStream.h"
 #include "TestSupport.h"

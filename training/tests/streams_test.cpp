@@ -3,7 +3,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "Compression.h"
+#include "ZlibReader.h"
+#include "ZlibWriter.h"
 #include "Errors.h"
 #include "FileStream.h"
 #include "TestSupport.h"
