@@ -158,8 +158,12 @@ void TForm1::BuildControls() {
   Button6 =
       MakeButton(TabSheet1, "Button6", QStringLiteral("音色の変更"), QRect(216, 199, 105, 27));
   Edit1 = MakeEdit(TabSheet1, "Edit1", QStringLiteral("0"), QRect(344, 200, 105, 25));
-  DeviceStateLabel = MakeLabel(TabSheet1, "DeviceStateLabel",
-                               QStringLiteral("デバイスは開いていません"), QPoint(15, 410));
+  // Until a device opens, it also says how to make the first sound.
+  DeviceStateLabel = MakeLabel(
+      TabSheet1, "DeviceStateLabel",
+      QStringLiteral("デバイスは開いていません\n"
+                     "「内蔵シンセサイザー」を選んで「デバイスの変更」を押すと音が出ます"),
+      QPoint(15, 410));
   VolumeLabel = MakeLabel(TabSheet1, "VolumeLabel", QString(), QPoint(216, 250));
   VolumeBar = Make<QSlider>(TabSheet1, "VolumeBar", QRect(216, 270, 233, 25));
   VolumeBar->setOrientation(Qt::Horizontal);

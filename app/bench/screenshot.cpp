@@ -180,6 +180,7 @@ int main(int argc, char* argv[]) {
   const bool results = page == QStringLiteral("results");
   const bool course = page == QStringLiteral("course");
   const bool child = page == QStringLiteral("child");
+  const bool settings = page == QStringLiteral("settings");
   QTemporaryDir folder;
   if (!folder.isValid()) return 1;
   if (many) {
@@ -213,6 +214,12 @@ int main(int argc, char* argv[]) {
     auto* coursePage = form.findChild<TCourseTab*>("TabSheet8");
     coursePage->SetClock(CourseToday);
     form.findChild<QTabWidget*>("PageControl1")->setCurrentWidget(coursePage);
+    QTest::qWait(500);
+    return Save(form, target) ? 0 : 1;
+  }
+  if (settings) {
+    form.findChild<QTabWidget*>("PageControl1")
+        ->setCurrentWidget(form.findChild<QWidget*>("TabSheet1"));
     QTest::qWait(500);
     return Save(form, target) ? 0 : 1;
   }

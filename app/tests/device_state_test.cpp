@@ -53,9 +53,11 @@ TEST_F(DeviceStateTest, AFailingOpenIsReportedInTheStatusLineAndOnTheSettingsPag
   ASSERT_TRUE(WaitForMidi(1));  // the program change goes out now
 }
 
-TEST_F(DeviceStateTest, BeforeAnyOpenTheSettingsPageSaysNoDeviceIsOpen) {
+TEST_F(DeviceStateTest, BeforeAnyOpenTheSettingsPageSaysNoDeviceIsOpenAndHowToHearOne) {
   Start();
-  EXPECT_EQ(State(), "デバイスは開いていません");
+  EXPECT_EQ(State(),
+            "デバイスは開いていません\n"
+            "「内蔵シンセサイザー」を選んで「デバイスの変更」を押すと音が出ます");
 }
 
 TEST_F(DeviceStateTest, StartWithoutAnOpenDeviceRunsTheTestAndSaysNoSoundWillBeHeard) {
