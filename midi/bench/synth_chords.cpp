@@ -1,16 +1,19 @@
 // Plays chords through the built-in synthesizer as the window does, and reads a recording of
 // them back (not a test: scripts/record-synth.sh runs it around a private sound server).
 //
-//   synth_chords play COUNT INTERVAL_MS   plays COUNT chords, one every INTERVAL_MS, and prints
-//                                         "chord I SENT_MS" per chord (CLOCK_MONOTONIC), then
-//                                         "close SYNTH_MS" and "close-unopened MS": how long the
-//                                         device took to close with the synthesizer open, and a
-//                                         device that never opened
+//   synth_chords play COUNT INTERVAL_MS   plays COUNT chords, one every INTERVAL_MS, then after a
+//                                         silence that pauses the audio stream one more, and
+//                                         prints "chord I SENT_MS" per chord (CLOCK_MONOTONIC),
+//                                         "after-silence I" for the last, then "close SYNTH_MS"
+//                                         and "close-unopened MS": how long the device took to
+//                                         close with the synthesizer open, and a device that
+//                                         never opened
 //   synth_chords analyse LOG RAW          reads the log and a recording (float32 stereo, 48 kHz)
-//                                         and prints each chord's lateness and gaps
+//                                         and prints each chord's lateness, gaps and release
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -19,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "AudioAnalysis.h"
 #include "MidiDevice.h"
 #include "SynthMidiOutput.h"
 
@@ -27,6 +31,7 @@ namespace {
 constexpr double kRate = 48000;
 constexpr double kSoundingMs = 290;  // a chord sounds 299 ms; its end is left out
 constexpr int kGapFrames = 240;      // 5 ms of digital silence inside a chord is a gap
+constexpr int kOrgan = 16;           // a sustained sound: gaps show, and its release is an edge
 
 double NowMs() {
   timespec now{};
@@ -57,7 +62,7 @@ int Play(int count, int intervalMs) {
     return 1;
   }
   std::printf("open %.1f\n", NowMs() - opening);
-  device.Channel(0).ProgramChange(0);
+  device.Channel(0).ProgramChange(kOrgan);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const double start = NowMs();
   for (int i = 0; i < count; ++i) {
@@ -67,6 +72,11 @@ int Play(int count, int intervalMs) {
     std::fflush(stdout);
     PlayChord(device, 48 + (i * 5) % 24);
   }
+  // Silence until the audio stream has paused, then a chord that starts it again.
+  std::this_thread::sleep_for(TSynthOptions{}.PauseAfterSilence + std::chrono::seconds(1));
+  std::printf("chord %d %.3f\nafter-silence %d\n", count, NowMs(), count);
+  std::fflush(stdout);
+  PlayChord(device, 60);
   std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs + 500));
   // A chord sounding, as when the learner closes the window in a test.
   PlayChord(device, 60);
@@ -84,10 +94,43 @@ int Play(int count, int intervalMs) {
   return 0;
 }
 
+// What OnsetAndRelease reads for the chord rendered offline with its release exactly 300 ms
+// after the onset, less 300: the measurement's own bias, for the same SoundFont and effects.
+double ReleaseBias() {
+  TSynthOptions options;
+  options.AudioDrivers = {};
+  TSynthEngine engine(options);
+  fluid_synth_t* synth = engine.Synth();
+  std::vector<float> left;
+  auto render = [&](int frames) {
+    std::vector<float> l(static_cast<std::size_t>(frames)), r(l.size());
+    engine.Render(l.data(), r.data(), frames);
+    left.insert(left.end(), l.begin(), l.end());
+  };
+  fluid_synth_program_change(synth, 0, kOrgan);
+  render(4800);
+  for (int note : {60, 64, 67}) fluid_synth_noteon(synth, 0, note, 100);
+  render(14400);  // 300 ms, a whole number of FluidSynth's 64-frame blocks
+  for (int note : {60, 64, 67}) fluid_synth_noteoff(synth, 0, note);
+  render(48000);
+  const auto [onset, release] = OnsetAndRelease(left);
+  return release - onset - 300.0;
+}
+
+double Percentile(std::vector<double> values, double share) {
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
+}
+
 int Analyse(const char* logPath, const char* rawPath) {
   std::vector<double> sent;
+  std::size_t afterSilence = SIZE_MAX;
   std::ifstream log(logPath);
   for (std::string word; log >> word;) {
+    if (word == "after-silence") {
+      log >> afterSilence;
+      continue;
+    }
     if (word != "chord") continue;
     int index;
     double ms;
@@ -117,14 +160,17 @@ int Analyse(const char* logPath, const char* rawPath) {
     std::printf("no chord heard\n");
     return 1;
   }
+  // The chords played at a steady pace; the one after the silence is told apart.
+  const std::size_t steady = std::min(onsets.size(), afterSilence);
   double earliest = 1e300;
-  for (std::size_t i = 0; i < onsets.size(); ++i)
+  for (std::size_t i = 0; i < steady; ++i)
     earliest = std::min(earliest, onsets[i] - (sent[i] - sent[0]));
+  const double bias = ReleaseBias();
   int withGaps = 0;
-  double worstLate = 0;
+  std::vector<double> lates, releases;
+  double afterSilenceLate = 0, afterSilenceRelease = 0;
   for (std::size_t i = 0; i < onsets.size(); ++i) {
     const double late = onsets[i] - (sent[i] - sent[0]) - earliest;
-    worstLate = std::max(worstLate, late);
     const auto begin = static_cast<std::size_t>(onsets[i] * kRate / 1000);
     const auto end = std::min(count, begin + static_cast<std::size_t>(kSoundingMs * kRate / 1000));
     int gaps = 0, run = 0;
@@ -139,25 +185,43 @@ int Analyse(const char* logPath, const char* rawPath) {
     }
     if (run >= kGapFrames) gapMs += 1000.0 * run / kRate;
     if (gaps > 0) ++withGaps;
-    std::printf("chord %zu: late %.1f ms, gaps %d (%.1f ms of silence)\n", i, late, gaps, gapMs);
+    // The left channel from 20 ms before the onset to 700 ms after, as the release tests read it.
+    std::vector<float> piece;
+    const std::size_t pieceFrom = begin - std::min<std::size_t>(begin, 20 * 48);
+    for (std::size_t f = pieceFrom; f < std::min(count, pieceFrom + 720 * 48); ++f)
+      piece.push_back(samples[2 * f]);
+    const auto [onset, release] = OnsetAndRelease(piece);
+    const double length = release - onset - bias;
+    if (i == afterSilence) {
+      afterSilenceLate = late;
+      afterSilenceRelease = length;
+    } else {
+      lates.push_back(late);
+      releases.push_back(length);
+    }
+    std::printf("chord %zu%s: late %.1f ms, gaps %d (%.1f ms of silence), release %.1f ms\n", i,
+                i == afterSilence ? " (after a silence)" : "", late, gaps, gapMs, length);
   }
-  std::vector<double> lates;
-  for (std::size_t i = 0; i < onsets.size(); ++i)
-    lates.push_back(onsets[i] - (sent[i] - sent[0]) - earliest);
-  auto percentile = [](std::vector<double> values, double share) {
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
-  };
   const std::size_t edge = std::min<std::size_t>(20, lates.size());
   const std::vector<double> first(lates.begin(), lates.begin() + static_cast<long>(edge));
   const std::vector<double> last(lates.end() - static_cast<long>(edge), lates.end());
-  std::printf("chords heard %zu of %zu, with a gap of 5 ms or more %d, lateness max %.1f ms\n",
-              onsets.size(), sent.size(), withGaps, worstLate);
+  std::printf("chords heard %zu of %zu, with a gap of 5 ms or more %d\n", onsets.size(),
+              sent.size(), withGaps);
   std::printf(
-      "click-to-sound beyond the quickest chord: p50 %.1f ms, p95 %.1f ms; first 20 p50 "
-      "%.1f ms, last 20 p50 %.1f ms\n",
-      percentile(lates, 0.5), percentile(lates, 0.95), percentile(first, 0.5),
-      percentile(last, 0.5));
+      "click-to-sound beyond the quickest chord: p50 %.1f ms, p95 %.1f ms, max %.1f ms; first 20 "
+      "p50 %.1f p95 %.1f ms, last 20 p50 %.1f p95 %.1f ms\n",
+      Percentile(lates, 0.5), Percentile(lates, 0.95), Percentile(lates, 1.0),
+      Percentile(first, 0.5), Percentile(first, 0.95), Percentile(last, 0.5),
+      Percentile(last, 0.95));
+  std::printf(
+      "release (onset to release, measurement bias %.1f ms taken off): min %.1f, median "
+      "%.1f, max %.1f ms\n",
+      bias, Percentile(releases, 0.0), Percentile(releases, 0.5), Percentile(releases, 1.0));
+  if (afterSilence < onsets.size())
+    std::printf("first chord after a silence: release %.1f ms, late %.1f ms\n", afterSilenceRelease,
+                afterSilenceLate);
+  else
+    std::printf("the chord after a silence was not heard\n");
   return 0;
 }
 

@@ -146,26 +146,6 @@ constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr double kRate = 48000;
 constexpr int kOrgan = 16;  // a sustained sound: its release is a clear edge
 
-// Onset and release in milliseconds, on the level over 10 ms evaluated every quarter of a
-// millisecond (the chord's notes beat against each other, so shorter windows flicker): the first
-// reading of 20 % of the loudest, and the first at least 200 ms later that falls under a third
-// of the level held in between.
-std::pair<double, double> OnsetAndRelease(const std::vector<float>& samples) {
-  constexpr std::size_t kStepsPerMs = 4;
-  const std::vector<double> rms = SlidingEnvelope(samples, 480, 48 / kStepsPerMs);
-  const double loudest = *std::max_element(rms.begin(), rms.end());
-  std::size_t onset = 0;
-  while (onset < rms.size() && rms[onset] < 0.2 * loudest) ++onset;
-  if (onset + 250 * kStepsPerMs >= rms.size()) return {0, 0};
-  std::vector<double> held(rms.begin() + static_cast<long>(onset + 50 * kStepsPerMs),
-                           rms.begin() + static_cast<long>(onset + 250 * kStepsPerMs));
-  std::nth_element(held.begin(), held.begin() + static_cast<long>(held.size() / 2), held.end());
-  const double level = held[held.size() / 2];
-  std::size_t release = onset + 200 * kStepsPerMs;
-  while (release < rms.size() && rms[release] >= level / 3) ++release;
-  return {static_cast<double>(onset) / kStepsPerMs, static_cast<double>(release) / kStepsPerMs};
-}
-
 // Reverb and chorus off: what remains is the notes alone, the same from their onset on however
 // long the synthesizer ran before.
 const std::vector<std::pair<std::string, std::string>> kDry{{"synth.reverb.active", "0"},
