@@ -529,11 +529,19 @@ TEST_F(AccessTest, TabFollowsTheDescribedAndTheVisualOrder) {
     std::vector<const char*> Order;
   };
   const TPage pages[] = {
-      {"TabSheet1", {"ListBox1", "Button1", "Button6", "Edit1"}},
-      {"TabSheet3", {"StringGrid1", "ListBox2", "Memo1"}},
+      {"TabSheet1", {"ListBox1", "Button1", "Button6", "Edit1", "VolumeBar", "ChildButtonsBox"}},
+      {"TabSheet3", {"StringGrid1", "ListBox2", "Memo1", "ConfusionPracticeButton"}},
+      // At stage 1 without tests neither stage button is enabled, so Tab passes them by.
+      {"TabSheet8", {"PracticeButton", "StageTestList", "DailyGoalBox", "QuestionCountBox"}},
       {"TabSheet4", {"ListBox4", "Memo3", "Memo4", "Button4", "Button5", "Edit2"}},
       {"TabSheet5", {"Button2", "Button7", "Button8", "Button9", "Button10", "Memo5"}},
       {"TabSheet6", {"Button11", "Edit3", "Edit4", "Edit5", "Memo6"}},
+  };
+  // A spin box's focus is its line edit.
+  const auto focusName = [] {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->objectName().startsWith("qt_")) focus = focus->parentWidget();
+    return focus ? focus->objectName() : QString();
   };
   for (const TPage& page : pages) {
     SCOPED_TRACE(page.Page);
@@ -545,12 +553,12 @@ TEST_F(AccessTest, TabFollowsTheDescribedAndTheVisualOrder) {
     for (std::size_t i = 1; i < page.Order.size(); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       ASSERT_NE(QApplication::focusWidget(), nullptr);
-      EXPECT_EQ(QApplication::focusWidget()->objectName(), page.Order[i]) << i;
+      EXPECT_EQ(focusName(), page.Order[i]) << i;
     }
     // And back.
     for (std::size_t i = page.Order.size() - 1; i > 0; --i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-      EXPECT_EQ(QApplication::focusWidget()->objectName(), page.Order[i - 1]) << i;
+      EXPECT_EQ(focusName(), page.Order[i - 1]) << i;
     }
   }
 
