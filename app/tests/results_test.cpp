@@ -87,6 +87,18 @@ class ResultsTest : public TFormFixture {
     menus.SaveToFile(PathOf("menus.dat").toStdString());
   }
 
+  // The results of one test of a menu with 30 answers, a grid larger than the page.
+  void ShowThirtyAnswers() {
+    std::vector<std::string> storage;
+    for (int i = 0; i < 30; ++i) storage.push_back("和音" + std::to_string(i));
+    std::vector<const char*> names;
+    for (const std::string& s : storage) names.push_back(s.c_str());
+    const auto menu = Menu("大きい", 2, names);
+    WriteRecords({{At(2015, 1, 1, 1), menu.get(), {{0, 0}, {29, 29}}}});
+    StartOnResults();
+    ClickLine(History(), 0);
+  }
+
   // Starts the window and brings the results tab to the front.
   void StartOnResults() {
     Start();
@@ -339,14 +351,7 @@ TEST_F(ResultsTest, TheFixedViewsAreNoExtraTablesForScreenReaders) {
 }
 
 TEST_F(ResultsTest, ScrolledToItsEndTheGridShowsNoPartialRowOrColumn) {
-  std::vector<std::string> storage;
-  for (int i = 0; i < 30; ++i) storage.push_back("和音" + std::to_string(i));
-  std::vector<const char*> names;
-  for (const std::string& s : storage) names.push_back(s.c_str());
-  const auto menu = Menu("大きい", 2, names);
-  WriteRecords({{At(2015, 1, 1, 1), menu.get(), {{0, 0}, {29, 29}}}});
-  StartOnResults();
-  ClickLine(History(), 0);
+  ShowThirtyAnswers();
   TStringGrid* grid = Grid();
   for (QSize extra : {QSize(0, 0), QSize(7, 11), QSize(30, 13), QSize(51, 3)}) {
     SCOPED_TRACE(testing::Message() << extra.width() << "x" << extra.height());
@@ -397,14 +402,7 @@ void KeepFocusedCell(QAccessibleEvent* event) {
 }
 
 TEST_F(ResultsTest, TheCursorCellIsTheOneToldToScreenReadersAndShowsWhole) {
-  std::vector<std::string> storage;
-  for (int i = 0; i < 30; ++i) storage.push_back("和音" + std::to_string(i));
-  std::vector<const char*> names;
-  for (const std::string& s : storage) names.push_back(s.c_str());
-  const auto menu = Menu("大きい", 2, names);
-  WriteRecords({{At(2015, 1, 1, 1), menu.get(), {{0, 0}, {29, 29}}}});
-  StartOnResults();
-  ClickLine(History(), 0);
+  ShowThirtyAnswers();
   TStringGrid* grid = Grid();
   ASSERT_EQ(grid->RowCount(), 33);
   ASSERT_EQ(grid->ColCount(), 32);
