@@ -36,7 +36,7 @@ grep -q "\./usr/share/applications/$id.desktop$" <<<"$contents" ||
   fail "the package lacks the desktop entry"
 
 for file in usr/share/doc/tonfalo/copyright usr/share/doc/tonfalo/changelog.gz \
-            usr/share/man/man1/tonfalo.1.gz "$plugins/tonfalo-synth.so"; do
+            usr/share/man/man1/tonfalo.1.gz "$plugins/tonfalo-synth.so" "$plugins/tonfalo-charts.so"; do
   grep -q "\./$file$" <<<"$contents" || fail "the package lacks $file"
 done
 

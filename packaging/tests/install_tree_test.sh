@@ -18,6 +18,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 expected="bin/tonfalo
+$plugins/tonfalo-charts.so
 $plugins/tonfalo-synth.so
 share/applications/$id.desktop
 share/doc/tonfalo/LICENSE
