@@ -4,8 +4,6 @@
 
 #include "PluginLibrary.h"
 
-const char* const kBuiltInSynthName = "内蔵シンセサイザー";
-
 namespace {
 
 class TBuiltInSynthOutput final : public TMidiOutput {

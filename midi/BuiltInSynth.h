@@ -8,7 +8,7 @@
 
 #include "MidiOutput.h"
 
-extern const char* const kBuiltInSynthName;
+inline constexpr const char* kBuiltInSynthName = "内蔵シンセサイザー";
 
 // The plug-in's file and its entry: a TMidiOutput* made with new, the built-in synthesizer
 // with its default options. The entry's name carries the version of this interface.
