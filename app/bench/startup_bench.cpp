@@ -230,8 +230,10 @@ struct TIdle {
   double PeakResidentMiB;
 };
 
-TIdle MeasureIdle(pid_t child, double seconds) {
-  std::this_thread::sleep_for(std::chrono::seconds(2));  // start-up settles
+// settle: seconds for the start-up to settle first (the built-in synthesizer stops its audio
+// stream after 5 s of silence, and the threads that end take their wake-ups along).
+TIdle MeasureIdle(pid_t child, double seconds, double settle = 2) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(settle));
   const long long cpu0 = CpuTicks(child);
   const long long switches0 = ContextSwitches(child);
   const double t0 = NowMs();
@@ -323,7 +325,7 @@ int main(int argc, char* argv[]) {
     pid_t child = 0;
     const double ms = StartAndWaitForMap(exe, child);
     if (i == runs - 1) {
-      synthIdle = MeasureIdle(child, 10);
+      synthIdle = MeasureIdle(child, 10, 7);
       synthLoaded = Maps(child, "libfluidsynth");
     }
     Stop(child);
