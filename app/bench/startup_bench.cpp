@@ -1,8 +1,9 @@
 // Start-up time, idle cost and memory of the built program, measured from outside on an X
 // display (run under xvfb-run): the program and its plug-ins are copied to a temporary folder,
 // started there, and the time from the start to the map of its window is taken from the X
-// server's MapNotify. The yardstick is a bare Qt window started the same way (a main window
-// with a tab widget of four empty tabs): every start figure is also given as a ratio to it.
+// server's MapNotify. The yardstick is a bare Qt window started the same way (bare_window: a
+// main window with a tab widget of four empty tabs, linking Qt Widgets alone): every start
+// figure is also given as a ratio to it.
 // The built-in synthesizer is saved as the device, and it plays into a private PulseAudio
 // server's null sink, so it really opens. Then, with the window open and nothing running, its
 // CPU share, its wake-ups (context switches of all its threads) and its resident memory
@@ -22,12 +23,9 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QMainWindow>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -251,18 +249,6 @@ TIdle MeasureIdle(pid_t child, double seconds, double settle = 2) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // The yardstick: a bare Qt window of the same size with four empty tabs, started the same way.
-  if (argc > 1 && std::string(argv[1]) == "--bare") {
-    QApplication application(argc, argv);
-    QMainWindow window;
-    auto* tabs = new QTabWidget;
-    for (const char* name : {"1", "2", "3", "4"})
-      tabs->addTab(new QWidget, QString::fromLatin1(name));
-    window.setCentralWidget(tabs);
-    window.resize(789, 703);
-    window.show();
-    return application.exec();
-  }
   if (qEnvironmentVariableIsEmpty("DISPLAY")) {
     std::fprintf(stderr, "No X display: run under xvfb-run -a\n");
     return 1;
@@ -309,14 +295,13 @@ int main(int argc, char* argv[]) {
   // test chord during start-up. The bare window's starts take turns with the program's.
   std::vector<double> times;
   std::vector<double> bareTimes;
-  char selfPath[4096] = {};
-  if (readlink("/proc/self/exe", selfPath, sizeof selfPath - 1) <= 0) return 1;
-  const std::string self = selfPath;
+  // The yardstick links Qt Widgets alone (bare/bare_window.cpp).
+  const std::string self = TONFALO_BARE_EXE;
   TIdle synthIdle{};
   bool synthLoaded = false;
   for (int i = 0; i < runs; ++i) {
     pid_t bare = 0;
-    const double bareMs = StartAndWaitForMap(self, bare, "--bare");
+    const double bareMs = StartAndWaitForMap(self, bare);
     if (bareMs < 0) std::fprintf(stderr, "bare window run %d: no window\n", i);
     Stop(bare);
     if (bareMs >= 0) bareTimes.push_back(bareMs);
@@ -337,7 +322,7 @@ int main(int argc, char* argv[]) {
   }
   // The bare window's memory, settled as the program's.
   pid_t bare = 0;
-  StartAndWaitForMap(self, bare, "--bare");
+  StartAndWaitForMap(self, bare);
   const TIdle bareIdle = MeasureIdle(bare, 2);
   Stop(bare);
 
@@ -380,7 +365,12 @@ int main(int argc, char* argv[]) {
   std::vector<double> historyCpu;
   std::vector<double> exitTimes;
   const double msPerTick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::vector<double> historyBareTimes;  // taking turns here too: the load changes meanwhile
   for (int i = 0; i < runs; ++i) {
+    pid_t bareRun = 0;
+    const double bareRunMs = StartAndWaitForMap(self, bareRun);
+    Stop(bareRun);
+    if (bareRunMs >= 0) historyBareTimes.push_back(bareRunMs);
     pid_t run = 0;
     const double startMs = StartAndWaitForMap(exe, run);
     // On a busy machine the wall time mostly counts waiting for a processor; the CPU time the
@@ -408,7 +398,10 @@ int main(int argc, char* argv[]) {
       "history of %d tests: start-up to window mapped (%d runs) median %.1f ms, min %.1f ms, "
       "max %.1f ms: %s\n",
       kEntries, runs, historyTimes[historyTimes.size() / 2], historyTimes.front(),
-      historyTimes.back(), AgainstGoal(historyTimes[historyTimes.size() / 2], bareMs, 3.0).c_str());
+      historyTimes.back(),
+      AgainstGoal(historyTimes[historyTimes.size() / 2], Median(historyBareTimes), 3.0).c_str());
+  std::printf("bare Qt window, taking turns with the history's starts: median %.1f ms\n",
+              Median(historyBareTimes));
   std::printf(
       "history of %d tests: close request to end of process, saving the files (%d runs) median "
       "%.1f ms, min %.1f ms, max %.1f ms\n",
