@@ -111,6 +111,10 @@ void TForm1::StartOpening(int device, std::uint64_t serial) {
       return;
     }
     FOpenWaitsForWindow = false;
+    if (FWaitingForWindow) {  // an open asked for since goes ahead of the waiting one
+      FWaitingForWindow = false;
+      if (window) window->removeEventFilter(this);
+    }
   }
   FinishOpening();
   if (device < 0 || device >= ListBox1->count()) {
