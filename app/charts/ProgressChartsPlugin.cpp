@@ -132,6 +132,9 @@ class TQtProgressCharts final : public TProgressCharts {
     FPoints = new QScatterSeries;
     FPoints->setName(QStringLiteral("テスト"));
     FPoints->setMarkerSize(7);
+    // The image is all that is drawn of a point; without a pen the chart works out the
+    // points' bounds without stroking each one's outline.
+    FPoints->setPen(Qt::NoPen);
     // A marker image is painted at every point in one go; without it the chart makes a graphics
     // item per point, which takes far too long for a few thousand tests.
     FPoints->setLightMarker(PointMarker(QColor(70, 130, 200), 7));
