@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QWindow>
 #include <initializer_list>
 #include <utility>
 
@@ -381,6 +382,9 @@ void TForm1::OrderTabStops() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (FWaitingForWindow && watched == windowHandle() && event->type() == QEvent::Expose &&
+      windowHandle()->isExposed())
+    Guard([&] { WindowReady(); });
   if (!FClosing && ListBox2) {
     const QEvent::Type type = event->type();
     if (watched == ListBox2 && (type == QEvent::KeyPress || type == QEvent::KeyRelease))

@@ -161,6 +161,8 @@ class TForm1 : public QMainWindow {
   // Settings tab (SettingsTab.cpp).
   void Button1Click();
   void StartOpening(int device, std::uint64_t serial);
+  // The window reached the screen, or waiting for it took too long: the waiting open starts.
+  void WindowReady();
   void DeviceOpened(std::uint64_t serial);
   void FinishOpening();
   void ShowDeviceState();
@@ -329,6 +331,10 @@ class TForm1 : public QMainWindow {
   bool FOpenRunning = false;      // FOpenThread is opening; a newer open waits for its end
   QString FOpenName;              // the port of the newest open started
   std::string FShownLoss;         // why DeviceStateLabel says the open port is lost; empty: not
+  // The first open waits until the window is on the screen; while it waits, the window's
+  // exposure is watched (WindowReady).
+  bool FOpenWaitsForWindow = true;
+  bool FWaitingForWindow = false;
   std::unique_ptr<TTimerClock::TAlarm> FDeviceLookAlarm;  // LookAtDevice
   TChord FTestChord;
   TDataFileState FMenusFile;

@@ -1,41 +1,34 @@
 #include "ProgressTab.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QBoxLayout>
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QCursor>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
-#include <QGraphicsLayout>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
-#include <QLegend>
-#include <QLegendMarker>
-#include <QLineSeries>
 #include <QListWidget>
 #include <QLocale>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScatterSeries>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolTip>
-#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 
 #include "Controls.h"
 #include "FileDialogs.h"
+#include "PluginLibrary.h"
+#include "ProgressCharts.h"
 
 namespace {
 
@@ -62,88 +55,6 @@ QString PercentText(std::int32_t correct, std::int32_t asked) {
   const std::optional<double> percent = Percent(correct, asked);
   if (!percent) return QStringLiteral("-");
   return QLocale::system().toString(*percent, 'f', 1) + u'%';
-}
-
-QChartView* MakeChartView(QWidget* parent, const char* name, const QString& title,
-                          QDateTimeAxis*& timeAxis, QValueAxis*& percentAxis) {
-  auto* chart = new QChart;
-  chart->setTitle(title);
-  chart->setMargins(QMargins(4, 2, 4, 2));
-  chart->layout()->setContentsMargins(0, 0, 0, 0);
-  chart->setBackgroundRoundness(0);
-  timeAxis = new QDateTimeAxis;
-  timeAxis->setFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
-  timeAxis->setTickCount(6);
-  percentAxis = new QValueAxis;
-  percentAxis->setRange(0, 100);
-  percentAxis->setTickCount(6);
-  percentAxis->setLabelFormat(QStringLiteral("%.0f%%"));
-  percentAxis->setTitleText(QStringLiteral("正答率"));
-  chart->addAxis(timeAxis, Qt::AlignBottom);
-  chart->addAxis(percentAxis, Qt::AlignLeft);
-  auto* view = new QChartView(chart, parent);
-  view->setObjectName(QString::fromLatin1(name));
-  view->setAccessibleName(title);
-  view->setRenderHint(QPainter::Antialiasing);
-  view->setMinimumHeight(150);
-  return view;
-}
-
-QImage PointMarker(const QColor& color, int size) {
-  QImage image(size * 4, size * 4, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(color.darker(130), 2));
-  painter.setBrush(color);
-  painter.drawEllipse(QRectF(1, 1, image.width() - 2, image.height() - 2));
-  return image;
-}
-
-qint64 MidnightMs(QDate date) { return QDateTime(date, QTime(0, 0)).toMSecsSinceEpoch(); }
-
-// The time axis spans the times shown, with a little room on either side, and names each date
-// on one tick only: times of one day get hours on the ticks and the date in the axis title;
-// a few days get ticks at midnights whole days apart; longer spans have days between ticks.
-void SetTimeRange(QDateTimeAxis* axis, qint64 first, qint64 last) {
-  constexpr qint64 kHourMs = 60 * 60 * 1000;
-  constexpr qint64 kMostIntervals = 6;
-  const QLocale locale = QLocale::system();
-  const QDate firstDate = QDateTime::fromMSecsSinceEpoch(first).date();
-  const QDate lastDate = QDateTime::fromMSecsSinceEpoch(last).date();
-  qint64 from = 0, to = 0, intervals = 5;
-  if (firstDate == lastDate) {
-    // Whole hours, a step of 1, 2, 3, 4 or 6 hours apart, within the day.
-    const qint64 start = MidnightMs(firstDate);
-    const qint64 end = MidnightMs(firstDate.addDays(1));
-    const qint64 low = std::max(first - kHourMs / 4, start) - start;
-    const qint64 high = std::min(last + kHourMs / 4, end) - start;
-    for (const qint64 hours : {1, 2, 3, 4, 6}) {
-      const qint64 step = hours * kHourMs;
-      from = start + low / step * step;
-      to = std::min(start + (high + step - 1) / step * step, end);
-      intervals = std::max<qint64>(1, (to - from + step - 1) / step);
-      if (intervals <= kMostIntervals) break;
-    }
-    axis->setFormat(QStringLiteral("H:mm"));
-    axis->setTitleText(locale.toString(firstDate, QLocale::ShortFormat));
-  } else {
-    const qint64 days = firstDate.daysTo(lastDate) + 1;
-    if (days <= 2 * kMostIntervals) {
-      const qint64 step = (days + kMostIntervals - 1) / kMostIntervals;
-      intervals = (days + step - 1) / step;
-      from = MidnightMs(firstDate);
-      to = MidnightMs(firstDate.addDays(intervals * step));
-    } else {
-      const qint64 room = std::max<qint64>((last - first) / 40, kDayMs / 2);
-      from = first - room;
-      to = last + room;
-    }
-    axis->setFormat(locale.dateFormat(QLocale::ShortFormat));
-    axis->setTitleText(QString());
-  }
-  axis->setTickCount(static_cast<int>(intervals) + 1);
-  axis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
 }
 
 // A square of the line's colour, marking a drawn answer in the chooser.
@@ -187,35 +98,13 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
   CheckBox2 = new QCheckBox(QStringLiteral("選んだメニューだけ"), this);
   CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
 
-  ChartView1 = MakeChartView(this, "ChartView1", QStringLiteral("テストごとの正答率"), FTimeAxis1,
-                             FPercentAxis1);
-  FPoints = new QScatterSeries;
-  FPoints->setName(QStringLiteral("テスト"));
-  FPoints->setMarkerSize(7);
-  // A marker image is painted at every point in one go; without it the chart makes a graphics
-  // item per point, which takes far too long for a few thousand tests.
-  FPoints->setLightMarker(PointMarker(QColor(70, 130, 200), 7));
-  FAverage = new QLineSeries;
-  FAverage->setName(QStringLiteral("直近5回の平均"));
-  FAverage->setPen(QPen(QColor(220, 90, 40), 2));
-  for (QXYSeries* series : {static_cast<QXYSeries*>(FPoints), static_cast<QXYSeries*>(FAverage)}) {
-    ChartView1->chart()->addSeries(series);
-    series->attachAxis(FTimeAxis1);
-    series->attachAxis(FPercentAxis1);
+  // The charts come when the page is first shown (LoadCharts); these hold their places.
+  TestsPlace = new QWidget(this);
+  AnswersPlace = new QWidget(this);
+  for (QWidget* place : {TestsPlace, AnswersPlace}) {
+    auto* layout = new QVBoxLayout(place);
+    layout->setContentsMargins(0, 0, 0, 0);
   }
-  // The chart settles the markers of the points on their first layout, making the marker items
-  // twice over; one point laid out here keeps that off the page's first showing.
-  FPoints->replace(QList<QPointF>{QPointF(0, 0)});
-  FPoints->clear();
-  ChartView1->chart()->legend()->setAlignment(Qt::AlignTop);
-  ChartView1->viewport()->setMouseTracking(true);
-  ChartView1->viewport()->installEventFilter(this);
-
-  ChartView2 = MakeChartView(this, "ChartView2", QStringLiteral("答えごとの正答率 (日ごと)"),
-                             FTimeAxis2, FPercentAxis2);
-  ChartView2->chart()->legend()->setAlignment(Qt::AlignTop);
-  ChartView2->viewport()->setMouseTracking(true);
-  ChartView2->viewport()->installEventFilter(this);
   auto* answersLabel =
       new QLabel(QStringLiteral("描く答え (%1まで)").arg(static_cast<int>(kMostDrawn)), this);
   AnswerList = new QListWidget(this);
@@ -244,12 +133,12 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
   side->addWidget(CheckBox2);
   side->addWidget(Button13);
   auto* figures = new QVBoxLayout;
-  figures->addWidget(ChartView1, 5);
+  figures->addWidget(TestsPlace, 5);
   auto* chooser = new QVBoxLayout;
   chooser->addWidget(answersLabel);
   chooser->addWidget(AnswerList, 1);
   auto* answers = new QHBoxLayout;
-  answers->addWidget(ChartView2, 1);
+  answers->addWidget(AnswersPlace, 1);
   answers->addLayout(chooser, 0);
   figures->addLayout(answers, 5);
   figures->addWidget(StringGrid2, 2);
@@ -282,6 +171,8 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
   ApplyFonts();
 }
 
+TProgressTab::~TProgressTab() = default;
+
 TProgressTab* TProgressTab::InsertInto(QTabWidget* pages, int index, TReporter reporter) {
   auto* page = new TProgressTab(std::move(reporter));
   pages->insertTab(index, page, QStringLiteral("推移"));
@@ -296,7 +187,39 @@ void TProgressTab::HistoryChanged(const TRecordManager& records) {
 
 void TProgressTab::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (!FChartsTried) LoadCharts();
   if (FStale) Guard([&] { Refresh(); });
+}
+
+void TProgressTab::LoadCharts() {
+  FChartsTried = true;
+  try {
+    const auto entry =
+        reinterpret_cast<TProgressChartsEntry>(PluginEntry(kChartsPluginFile, kChartsPluginEntry));
+    FCharts.reset(entry(this));
+  } catch (const std::exception& e) {
+    auto* note = new QLabel(
+        QStringLiteral("グラフは表示できません: ") + QString::fromUtf8(e.what()), TestsPlace);
+    note->setObjectName(QStringLiteral("ChartsMissing"));
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignCenter);
+    TestsPlace->layout()->addWidget(note);
+    return;
+  }
+  QWidget* tests = FCharts->TestsView();
+  QWidget* answers = FCharts->AnswersView();
+  TestsPlace->layout()->addWidget(tests);
+  AnswersPlace->layout()->addWidget(answers);
+  for (QWidget* view : {tests, answers}) {
+    QWidget* viewport = static_cast<QAbstractScrollArea*>(view)->viewport();
+    viewport->setMouseTracking(true);
+    viewport->installEventFilter(this);
+  }
+  // Down the side, then through the figures, as the page shows them.
+  QWidget::setTabOrder(Button13, tests);
+  QWidget::setTabOrder(tests, answers);
+  QWidget::setTabOrder(answers, AnswerList);
+  ApplyFonts();
 }
 
 void TProgressTab::changeEvent(QEvent* event) {
@@ -307,18 +230,7 @@ void TProgressTab::changeEvent(QEvent* event) {
 void TProgressTab::ApplyFonts() {
   // The charts draw their texts themselves; they take the page's font (the window's Japanese
   // font) instead of their theme's.
-  QFont small = font();
-  QFont title = font();
-  title.setBold(true);
-  for (QChartView* view : {ChartView1, ChartView2}) {
-    QChart* chart = view->chart();
-    chart->setTitleFont(title);
-    chart->legend()->setFont(small);
-    for (QAbstractAxis* axis : chart->axes()) {
-      axis->setLabelsFont(small);
-      axis->setTitleFont(small);
-    }
-  }
+  if (FCharts) FCharts->SetFonts(font());
 }
 
 void TProgressTab::Refresh() {
@@ -382,16 +294,7 @@ void TProgressTab::ShowPoints() {
     points.append(QPointF(x, p.Accuracy));
     average.append(QPointF(x, p.Average));
   }
-  // The axis goes first: setting it lays out the points the series hold, which on the page's
-  // first showing are none.
-  if (!points.isEmpty()) {
-    const auto [first, last] =
-        std::minmax_element(points.begin(), points.end(),
-                            [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
-    SetTimeRange(FTimeAxis1, static_cast<qint64>(first->x()), static_cast<qint64>(last->x()));
-  }
-  FPoints->replace(points);
-  FAverage->replace(average);
+  if (FCharts) FCharts->ShowTests(points, average);
 }
 
 void TProgressTab::FillAnswerList(std::int32_t menuKey) {
@@ -468,63 +371,33 @@ void TProgressTab::AnswerChecked(QListWidgetItem* item) {
 }
 
 void TProgressTab::ShowAnswers() {
-  QChart* chart = ChartView2->chart();
   FAnswerLines.clear();
-  chart->removeAllSeries();
-  // A time axis left without series keeps no room for its labels once series come back; a
-  // fresh one is laid out like the first.
-  chart->removeAxis(FTimeAxis2);
-  delete FTimeAxis2;
-  FTimeAxis2 = new QDateTimeAxis;
-  FTimeAxis2->setFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
-  FTimeAxis2->setTickCount(6);
-  chart->addAxis(FTimeAxis2, Qt::AlignBottom);
-  // Only the chosen answers are drawn, each in its own colour. The series are added and the
-  // axis set while they are still empty; each series then lays its points out once, not again
-  // for every axis attached and every series added after it.
-  std::vector<QList<QPointF>> pointsOf;
+  // Only the chosen answers are drawn, each in its own colour.
+  std::vector<TAnswerLineData> lines;
   for (std::size_t a = 0; a < FColourOf.size(); ++a) {
     if (FColourOf[a] < 0) continue;
     TAnswerLine line;
     line.Answer = a;
-    line.Line = new QLineSeries;
-    line.Line->setName(FromCp932(FProgress.Answers.Names[a]));
-    line.Line->setPen(QPen(kLineColours[FColourOf[a]], 2));
-    QList<QPointF> points;
-    points.reserve(static_cast<qsizetype>(FProgress.Days.size()));
+    TAnswerLineData data;
+    data.Name = FromCp932(FProgress.Answers.Names[a]);
+    data.Colour = kLineColours[FColourOf[a]];
+    data.Points.reserve(static_cast<qsizetype>(FProgress.Days.size()));
     for (std::size_t d = 0; d < FProgress.Days.size(); ++d) {
       const TProgressDay& day = FProgress.Days[d];
       const std::optional<double> percent = Percent(day.CorrectOf[a], day.AskedOf[a]);
       if (!percent) continue;  // not asked that day: no point, the line goes on to the next
-      points.append(QPointF(static_cast<qreal>(MsOf(day.Day + 0.5)), *percent));
+      data.Points.append(QPointF(static_cast<qreal>(MsOf(day.Day + 0.5)), *percent));
       line.Days.push_back(d);
     }
     // Points mark the days while they are few; over months they would only blur the lines.
-    line.Line->setPointsVisible(points.size() <= kMostDayPoints);
-    chart->addSeries(line.Line);
-    line.Line->attachAxis(FTimeAxis2);
-    line.Line->attachAxis(FPercentAxis2);
-    pointsOf.push_back(std::move(points));
+    data.PointsVisible = data.Points.size() <= kMostDayPoints;
+    lines.push_back(std::move(data));
     FAnswerLines.push_back(std::move(line));
   }
-  // A click on an answer's legend entry hides or shows its line; the entry stays, paler.
-  for (QLegendMarker* marker : chart->legend()->markers()) {
-    connect(marker, &QLegendMarker::clicked, this, [marker] {
-      QAbstractSeries* series = marker->series();
-      series->setVisible(!series->isVisible());
-      marker->setVisible(true);
-      QBrush label = marker->labelBrush();
-      QColor color = label.color();
-      color.setAlphaF(series->isVisible() ? 1.0 : 0.4);
-      label.setColor(color);
-      marker->setLabelBrush(label);
-    });
-  }
-  if (!FProgress.Days.empty())
-    SetTimeRange(FTimeAxis2, MsOf(FProgress.Days.front().Day + 0.5),
-                 MsOf(FProgress.Days.back().Day + 0.5));
-  ApplyFonts();
-  for (std::size_t i = 0; i < FAnswerLines.size(); ++i) FAnswerLines[i].Line->replace(pointsOf[i]);
+  const bool anyDays = !FProgress.Days.empty();
+  if (FCharts)
+    FCharts->ShowAnswers(lines, anyDays, anyDays ? MsOf(FProgress.Days.front().Day + 0.5) : 0,
+                         anyDays ? MsOf(FProgress.Days.back().Day + 0.5) : 0);
   StringGrid2->verticalHeader()->setDefaultSectionSize(StringGrid2->fontMetrics().height() + 6);
 }
 
@@ -569,60 +442,40 @@ QString TProgressTab::AnswerPointText(std::size_t answer, std::size_t day) const
 }
 
 bool TProgressTab::eventFilter(QObject* watched, QEvent* event) {
-  if (ChartView1 && watched == ChartView1->viewport() && event->type() == QEvent::MouseMove)
-    Guard([&] { HoverAt(static_cast<QMouseEvent*>(event)->position().toPoint()); });
-  if (ChartView2 && watched == ChartView2->viewport() && event->type() == QEvent::MouseMove)
-    Guard([&] { HoverAnswerAt(static_cast<QMouseEvent*>(event)->position().toPoint()); });
+  if (FCharts && event->type() == QEvent::MouseMove) {
+    const auto viewportOf = [](QWidget* view) {
+      return static_cast<QAbstractScrollArea*>(view)->viewport();
+    };
+    const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+    if (watched == viewportOf(FCharts->TestsView())) Guard([&] { HoverAt(pos); });
+    if (watched == viewportOf(FCharts->AnswersView())) Guard([&] { HoverAnswerAt(pos); });
+  }
   return QWidget::eventFilter(watched, event);
 }
 
 void TProgressTab::HoverAt(const QPoint& pos) {
-  constexpr qreal kReach = 6;  // pixels from a point's centre that still count as on it
-  QChart* chart = ChartView1->chart();
-  const QPointF at = chart->mapFromScene(ChartView1->mapToScene(pos));
-  const QList<QPointF> points = FPoints->points();
-  int nearest = -1;
-  qreal best = kReach * kReach;
-  for (qsizetype i = 0; i < points.size(); ++i) {
-    const QPointF d = chart->mapToPosition(points[i], FPoints) - at;
-    const qreal distance = d.x() * d.x() + d.y() * d.y();
-    if (distance <= best) {
-      best = distance;
-      nearest = static_cast<int>(i);
-    }
-  }
+  const int nearest = FCharts->TestPointAt(pos);
   if (nearest < 0) {
     QToolTip::hideText();
     return;
   }
   FHoverText = PointText(nearest);
-  QToolTip::showText(ChartView1->viewport()->mapToGlobal(pos), FHoverText, ChartView1);
+  QWidget* view = FCharts->TestsView();
+  QToolTip::showText(static_cast<QAbstractScrollArea*>(view)->viewport()->mapToGlobal(pos),
+                     FHoverText, view);
 }
 
 void TProgressTab::HoverAnswerAt(const QPoint& pos) {
-  constexpr qreal kReach = 6;
-  QChart* chart = ChartView2->chart();
-  const QPointF at = chart->mapFromScene(ChartView2->mapToScene(pos));
-  QString text;
-  qreal best = kReach * kReach;
-  for (const TAnswerLine& line : FAnswerLines) {
-    if (!line.Line->isVisible()) continue;
-    const QList<QPointF> points = line.Line->points();
-    for (qsizetype i = 0; i < points.size(); ++i) {
-      const QPointF d = chart->mapToPosition(points[i], line.Line) - at;
-      const qreal distance = d.x() * d.x() + d.y() * d.y();
-      if (distance <= best) {
-        best = distance;
-        text = AnswerPointText(line.Answer, line.Days[static_cast<std::size_t>(i)]);
-      }
-    }
-  }
-  if (text.isEmpty()) {
+  const auto [line, point] = FCharts->AnswerPointAt(pos);
+  if (line < 0 || line >= static_cast<int>(FAnswerLines.size())) {
     QToolTip::hideText();
     return;
   }
-  FHoverText = text;
-  QToolTip::showText(ChartView2->viewport()->mapToGlobal(pos), FHoverText, ChartView2);
+  const TAnswerLine& found = FAnswerLines[static_cast<std::size_t>(line)];
+  FHoverText = AnswerPointText(found.Answer, found.Days[static_cast<std::size_t>(point)]);
+  QWidget* view = FCharts->AnswersView();
+  QToolTip::showText(static_cast<QAbstractScrollArea*>(view)->viewport()->mapToGlobal(pos),
+                     FHoverText, view);
 }
 
 void TProgressTab::Button13Click() {

@@ -9,22 +9,18 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "TrainingCore.h"
 
-class QChart;
-class QChartView;
 class QCheckBox;
-class QDateTimeAxis;
-class QLineSeries;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
-class QScatterSeries;
 class QTabWidget;
 class QTableWidget;
-class QValueAxis;
+class TProgressCharts;
 
 class TProgressTab : public QWidget {
   Q_OBJECT
@@ -34,6 +30,7 @@ class TProgressTab : public QWidget {
 
   // reporter shows a failure of the page's own handlers (a CSV file that cannot be written).
   explicit TProgressTab(TReporter reporter, QWidget* parent = nullptr);
+  ~TProgressTab() override;
   // Makes a page "推移" (object name "TabSheet7") and puts it into pages at index.
   static TProgressTab* InsertInto(QTabWidget* pages, int index, TReporter reporter);
 
@@ -57,6 +54,9 @@ class TProgressTab : public QWidget {
  private:
   template <typename F>
   void Guard(F&& fn) noexcept;
+  // Loads the charts' plug-in and puts its charts in their places; when it cannot, a note
+  // saying why stands in the per-test chart's place and the page works without charts.
+  void LoadCharts();
   void Refresh();
   void ShowMenu(int row);
   void ShowPoints();
@@ -90,7 +90,6 @@ class TProgressTab : public QWidget {
   std::int32_t FAnswersMenu = -1;  // the oldest entry of the menu FColourOf belongs to
   struct TAnswerLine {
     std::size_t Answer = 0;
-    QLineSeries* Line = nullptr;    // owned by the chart
     std::vector<std::size_t> Days;  // FProgress.Days index of each point
   };
   std::vector<TAnswerLine> FAnswerLines;
@@ -98,14 +97,11 @@ class TProgressTab : public QWidget {
   QListWidget* ListBox5 = nullptr;      // the distinct menus of the history, newest first
   QPushButton* Button13 = nullptr;      // "CSVで保存": writes the history as a CSV file
   QCheckBox* CheckBox2 = nullptr;       // writes only the chosen menu's tests when ticked
-  QChartView* ChartView1 = nullptr;     // accuracy per test over time
-  QChartView* ChartView2 = nullptr;     // accuracy per answer per day
+  QWidget* TestsPlace = nullptr;        // holds ChartView1, accuracy per test over time
+  QWidget* AnswersPlace = nullptr;      // holds ChartView2, accuracy per answer per day
   QListWidget* AnswerList = nullptr;    // chooses the answers ChartView2 draws, by their ticks
   QTableWidget* StringGrid2 = nullptr;  // per day: tests, questions, accuracy
-  QScatterSeries* FPoints = nullptr;
-  QLineSeries* FAverage = nullptr;
-  QDateTimeAxis* FTimeAxis1 = nullptr;
-  QDateTimeAxis* FTimeAxis2 = nullptr;
-  QValueAxis* FPercentAxis1 = nullptr;
-  QValueAxis* FPercentAxis2 = nullptr;
+  bool FChartsTried = false;
+  // The charts (ChartView1 and ChartView2) from the plug-in; their views belong to the places.
+  std::unique_ptr<TProgressCharts> FCharts;
 };

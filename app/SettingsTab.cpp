@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 
 #include "Controls.h"
@@ -22,6 +24,8 @@ constexpr int kProgramChangeWaitMs = 100;  // lets the sender thread send the pr
 // How often the window looks at the port list and the open port: a device lost shows within
 // this, and a look costs a listing of the ports (a few system calls).
 constexpr int kDeviceLookMs = 2000;
+// The longest the start-up's open waits for the window to reach the screen.
+constexpr int kOpenWaitForWindowMs = 500;
 
 // 1: answer buttons of the course's chords are coloured flags (TFlagButton).
 const std::string kChildKey = "child";
@@ -93,6 +97,25 @@ void TForm1::Button1Click() {
 void TForm1::StartOpening(int device, std::uint64_t serial) {
   if (serial != FOpenSerial) return;  // a later press asks for another device
   if (FOpenRunning) return;           // that open's end starts this one; never wait for it here
+  // The start-up's open waits until the window is on the screen: loading a device (the built-in
+  // synthesizer loads its libraries and sounds) would otherwise compete with the window's first
+  // showing for the processor. Not for long: a window kept off the screen opens it anyway.
+  if (FOpenWaitsForWindow) {
+    QWindow* const window = windowHandle();
+    if (window && isVisible() && !window->isExposed()) {
+      if (!FWaitingForWindow) {
+        FWaitingForWindow = true;
+        window->installEventFilter(this);
+        QTimer::singleShot(kOpenWaitForWindowMs, this, [this] { Guard([&] { WindowReady(); }); });
+      }
+      return;
+    }
+    FOpenWaitsForWindow = false;
+    if (FWaitingForWindow) {  // an open asked for since goes ahead of the waiting one
+      FWaitingForWindow = false;
+      if (window) window->removeEventFilter(this);
+    }
+  }
   FinishOpening();
   if (device < 0 || device >= ListBox1->count()) {
     ShowStatus(QStringLiteral("デバイスを選んでください"));  // its port went away meanwhile
@@ -107,6 +130,18 @@ void TForm1::StartOpening(int device, std::uint64_t serial) {
     QMetaObject::invokeMethod(
         this, [this, serial] { Guard([&] { DeviceOpened(serial); }); }, Qt::QueuedConnection);
   });
+}
+
+void TForm1::WindowReady() {
+  if (!FWaitingForWindow) return;
+  FWaitingForWindow = false;
+  FOpenWaitsForWindow = false;
+  if (QWindow* const window = windowHandle()) window->removeEventFilter(this);
+  // After the exposure has been handled: the window is painted first.
+  const std::uint64_t serial = FOpenSerial;
+  QMetaObject::invokeMethod(
+      this, [this, serial] { Guard([&] { StartOpening(FOpenDevice, serial); }); },
+      Qt::QueuedConnection);
 }
 
 void TForm1::DeviceOpened(std::uint64_t serial) {

@@ -26,6 +26,7 @@
 #include "FlowLayout.h"
 #include "RecordingMidiOutput.h"
 #include "MainWindow.h"
+#include "PluginLibrary.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ void Measure(const char* what, int seconds) {
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  SetPluginFolders({TONFALO_PLUGIN_BUILD_DIR});  // the build folder's plug-ins
   QApplication application(argc, argv);
   QTemporaryDir folder;
   if (!folder.isValid()) return 1;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ProgressTab.h"
+#include "PluginLibrary.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ void Print(const char* what, const TFigure& f) {
 
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  SetPluginFolders({TONFALO_PLUGIN_BUILD_DIR});  // the build folder's plug-ins
   QApplication application(argc, argv);
   SeedFromClock();
 

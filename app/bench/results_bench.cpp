@@ -30,6 +30,7 @@
 #include "TestBytes.h"
 #include "Timer.h"
 #include "MainWindow.h"
+#include "PluginLibrary.h"
 
 namespace {
 
@@ -232,6 +233,7 @@ BENCHMARK(BM_KeyPressAndReleaseOneMenuSelected)
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  SetPluginFolders({TONFALO_PLUGIN_BUILD_DIR});  // the build folder's plug-ins
   QApplication application(argc, argv);
   benchmark::Initialize(&argc, argv);
   for (const int entries : kSizes) {

@@ -34,6 +34,7 @@
 #include "FlowLayout.h"
 #include "RecordingMidiOutput.h"
 #include "MainWindow.h"
+#include "PluginLibrary.h"
 
 namespace {
 
@@ -171,6 +172,7 @@ bool Save(QWidget& form, const QString& target) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  SetPluginFolders({TONFALO_PLUGIN_BUILD_DIR});  // the build folder's plug-ins
   QApplication application(argc, argv);
   const QString target =
       argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("test-tab.png");

@@ -1,11 +1,17 @@
 // Start-up time, idle cost and memory of the built program, measured from outside on an X
-// display (run under xvfb-run): the program is copied to a temporary folder, started there, and
-// the time from the start to the map of its window is taken from the X server's MapNotify.
-// Then, with the window open and nothing running, its CPU share, its wake-ups (context
-// switches of all its threads) and its resident memory are read from /proc. Last, the same
+// display (run under xvfb-run): the program and its plug-ins are copied to a temporary folder,
+// started there, and the time from the start to the map of its window is taken from the X
+// server's MapNotify. The yardstick is a bare Qt window started the same way (bare_window: a
+// main window with a tab widget of four empty tabs, linking Qt Widgets alone): every start
+// figure is also given as a ratio to it.
+// The built-in synthesizer is saved as the device, and it plays into a private PulseAudio
+// server's null sink, so it really opens. Then, with the window open and nothing running, its
+// CPU share, its wake-ups (context switches of all its threads) and its resident memory
+// (VmRSS, and the peak VmHWM) are read from /proc, beside the bare window's. Last, the same
 // with a history of 100,000 tests over 10 menus beside the program, built here: start-up to
 // window, resident memory, and the time from the close request (SIGTERM) to the end of the
-// process, which is mostly the saving of the three files.
+// process, which is mostly the saving of the three files. The machine's load average is
+// printed at the start and at the end: on a busy machine every wall-clock figure grows.
 //
 //   xvfb-run -a ./startup_bench [runs]
 
@@ -17,11 +23,9 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QMainWindow>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -35,6 +39,7 @@
 #include "Cp932.h"
 #include "FileStream.h"
 #include "MenuManager.h"
+#include "PulseServer.h"
 
 extern char** environ;
 
@@ -80,12 +85,51 @@ long long ContextSwitches(pid_t pid) {
   return total;
 }
 
-long long ResidentKiB(pid_t pid) {
+// A field of /proc/<pid>/status in KiB (VmRSS, VmHWM); -1 when not there.
+long long StatusKiB(pid_t pid, const std::string& field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+    if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1));
   return -1;
+}
+
+long long ResidentKiB(pid_t pid) { return StatusKiB(pid, "VmRSS"); }
+
+// Whether the process has a file of that name among its mapped files.
+bool Maps(pid_t pid, const std::string& name) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find(name) != std::string::npos) return true;
+  return false;
+}
+
+std::string LoadAverage() {
+  std::ifstream file("/proc/loadavg");
+  std::string one, five, fifteen;
+  file >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen + " (1, 5, 15 min) on " +
+         std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores";
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return -1;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// "1.23x, goal 1.5x met" or "... missed by 12.3 ms (the goal allows 45.6 ms)".
+std::string AgainstGoal(double ms, double bareMs, double goal) {
+  char text[160];
+  const double allowed = bareMs * goal;
+  if (ms <= allowed)
+    std::snprintf(text, sizeof text, "%.2fx the bare window, goal %.1fx met", ms / bareMs, goal);
+  else
+    std::snprintf(text, sizeof text,
+                  "%.2fx the bare window, goal %.1fx missed by %.1f ms (the goal allows %.1f ms)",
+                  ms / bareMs, goal, ms - allowed, allowed);
+  return text;
 }
 
 struct TRun {
@@ -181,10 +225,13 @@ struct TIdle {
   double CpuPercent;
   double WakeupsPerSecond;
   double ResidentMiB;
+  double PeakResidentMiB;
 };
 
-TIdle MeasureIdle(pid_t child, double seconds) {
-  std::this_thread::sleep_for(std::chrono::seconds(2));  // start-up settles
+// settle: seconds for the start-up to settle first (the built-in synthesizer stops its audio
+// stream after 5 s of silence, and the threads that end take their wake-ups along).
+TIdle MeasureIdle(pid_t child, double seconds, double settle = 2) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(settle));
   const long long cpu0 = CpuTicks(child);
   const long long switches0 = ContextSwitches(child);
   const double t0 = NowMs();
@@ -195,20 +242,13 @@ TIdle MeasureIdle(pid_t child, double seconds) {
   const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
   return {100.0 * static_cast<double>(cpu1 - cpu0) / ticks / elapsed,
           static_cast<double>(switches1 - switches0) / elapsed,
-          static_cast<double>(ResidentKiB(child)) / 1024.0};
+          static_cast<double>(ResidentKiB(child)) / 1024.0,
+          static_cast<double>(StatusKiB(child, "VmHWM")) / 1024.0};
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // The yardstick: a bare Qt window of the same size, started the same way.
-  if (argc > 1 && std::string(argv[1]) == "--bare") {
-    QApplication application(argc, argv);
-    QMainWindow window;
-    window.resize(789, 703);
-    window.show();
-    return application.exec();
-  }
   if (qEnvironmentVariableIsEmpty("DISPLAY")) {
     std::fprintf(stderr, "No X display: run under xvfb-run -a\n");
     return 1;
@@ -221,13 +261,27 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  std::printf("load average at the start: %s\n", LoadAverage().c_str());
+  // The built-in synthesizer's sound server, private to this run (it sets PULSE_SERVER and
+  // HOME for the programs started).
+  const TPrivatePulseServer pulse;
+  if (!pulse.Ready())
+    std::fprintf(stderr, "no private PulseAudio server: the synthesizer may not open\n");
   QTemporaryDir folder;
   QTemporaryDir runtime;
   if (!folder.isValid() || !runtime.isValid()) return 1;
   qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+  // The program with its plug-ins, which it finds beside itself.
   const QString program = QDir(folder.path()).filePath("tonfalo");
-  if (!QFile::copy(QStringLiteral(TONFALO_EXE), program)) {
-    std::fprintf(stderr, "Cannot copy %s\n", TONFALO_EXE);
+  bool copied = QFile::copy(QStringLiteral(TONFALO_EXE), program);
+  for (const char* plugin : {"tonfalo-synth.so", "tonfalo-charts.so"})
+    copied =
+        copied &&
+        QFile::copy(
+            QDir(QStringLiteral(TONFALO_PLUGIN_BUILD_DIR)).filePath(QString::fromLatin1(plugin)),
+            QDir(folder.path()).filePath(QString::fromLatin1(plugin)));
+  if (!copied) {
+    std::fprintf(stderr, "Cannot copy %s and its plug-ins\n", TONFALO_EXE);
     return 1;
   }
   const std::string exe = QFile::encodeName(program).toStdString();
@@ -238,15 +292,16 @@ int main(int argc, char* argv[]) {
   };
 
   // Start-up with the built-in synthesizer saved as the device: it is opened and plays the
-  // test chord during start-up.
+  // test chord during start-up. The bare window's starts take turns with the program's.
   std::vector<double> times;
   std::vector<double> bareTimes;
-  char selfPath[4096] = {};
-  if (readlink("/proc/self/exe", selfPath, sizeof selfPath - 1) <= 0) return 1;
-  const std::string self = selfPath;
+  // The yardstick links Qt Widgets alone (bare/bare_window.cpp).
+  const std::string self = TONFALO_BARE_EXE;
+  TIdle synthIdle{};
+  bool synthLoaded = false;
   for (int i = 0; i < runs; ++i) {
     pid_t bare = 0;
-    const double bareMs = StartAndWaitForMap(self, bare, "--bare");
+    const double bareMs = StartAndWaitForMap(self, bare);
     if (bareMs < 0) std::fprintf(stderr, "bare window run %d: no window\n", i);
     Stop(bare);
     if (bareMs >= 0) bareTimes.push_back(bareMs);
@@ -255,9 +310,8 @@ int main(int argc, char* argv[]) {
     pid_t child = 0;
     const double ms = StartAndWaitForMap(exe, child);
     if (i == runs - 1) {
-      const TIdle idle = MeasureIdle(child, 10);
-      std::printf("idle, built-in synthesizer open: %.3f %% CPU, %.1f wake-ups/s, %.1f MiB RSS\n",
-                  idle.CpuPercent, idle.WakeupsPerSecond, idle.ResidentMiB);
+      synthIdle = MeasureIdle(child, 10, 7);
+      synthLoaded = Maps(child, "libfluidsynth");
     }
     Stop(child);
     if (ms < 0) {
@@ -266,15 +320,31 @@ int main(int argc, char* argv[]) {
     }
     times.push_back(ms);
   }
+  // The bare window's memory, settled as the program's.
+  pid_t bare = 0;
+  StartAndWaitForMap(self, bare);
+  const TIdle bareIdle = MeasureIdle(bare, 2);
+  Stop(bare);
+
+  const double bareMs = Median(bareTimes);
   std::sort(times.begin(), times.end());
-  std::sort(bareTimes.begin(), bareTimes.end());
-  if (!bareTimes.empty())
-    std::printf("bare Qt window of the same size (%zu runs): median %.1f ms\n", bareTimes.size(),
-                bareTimes[bareTimes.size() / 2]);
+  std::printf("bare Qt window, four empty tabs (%zu runs): median %.1f ms\n", bareTimes.size(),
+              bareMs);
   std::printf(
-      "start-up to window mapped, built-in synthesizer saved (%d runs): median %.1f ms, "
-      "min %.1f ms, max %.1f ms\n",
-      runs, times[times.size() / 2], times.front(), times.back());
+      "start-up to window mapped, no history, built-in synthesizer saved (%d runs): median %.1f "
+      "ms, min %.1f ms, max %.1f ms: %s\n",
+      runs, times[times.size() / 2], times.front(), times.back(),
+      AgainstGoal(times[times.size() / 2], bareMs, 1.5).c_str());
+  std::printf("idle, built-in synthesizer open: %.3f %% CPU, %.1f wake-ups/s (FluidSynth %s)\n",
+              synthIdle.CpuPercent, synthIdle.WakeupsPerSecond,
+              synthLoaded ? "loaded" : "NOT loaded: the synthesizer did not open");
+  std::printf(
+      "resident memory, built-in synthesizer open: VmRSS %.1f MiB (%.2fx the bare window's %.1f "
+      "MiB, goal 1.5x %s), VmHWM %.1f MiB (%.2fx the bare window's %.1f MiB)\n",
+      synthIdle.ResidentMiB, synthIdle.ResidentMiB / bareIdle.ResidentMiB, bareIdle.ResidentMiB,
+      synthIdle.ResidentMiB <= 1.5 * bareIdle.ResidentMiB ? "met" : "missed",
+      synthIdle.PeakResidentMiB, synthIdle.PeakResidentMiB / bareIdle.PeakResidentMiB,
+      bareIdle.PeakResidentMiB);
 
   // Idle with no device open.
   writeConfig("[a]\r\ncanning=1\r\n");
@@ -282,7 +352,7 @@ int main(int argc, char* argv[]) {
   const double ms = StartAndWaitForMap(exe, child);
   const TIdle idle = MeasureIdle(child, 10);
   const double emptyExitMs = StopTimed(child);
-  std::printf("start-up without a device: %.1f ms\n", ms);
+  std::printf("start-up without a device: %.1f ms (%.2fx the bare window)\n", ms, ms / bareMs);
   std::printf("empty history: close request to end of process: %.1f ms\n", emptyExitMs);
   std::printf("idle, no device open: %.3f %% CPU, %.1f wake-ups/s, %.1f MiB RSS\n", idle.CpuPercent,
               idle.WakeupsPerSecond, idle.ResidentMiB);
@@ -295,7 +365,12 @@ int main(int argc, char* argv[]) {
   std::vector<double> historyCpu;
   std::vector<double> exitTimes;
   const double msPerTick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::vector<double> historyBareTimes;  // taking turns here too: the load changes meanwhile
   for (int i = 0; i < runs; ++i) {
+    pid_t bareRun = 0;
+    const double bareRunMs = StartAndWaitForMap(self, bareRun);
+    Stop(bareRun);
+    if (bareRunMs >= 0) historyBareTimes.push_back(bareRunMs);
     pid_t run = 0;
     const double startMs = StartAndWaitForMap(exe, run);
     // On a busy machine the wall time mostly counts waiting for a processor; the CPU time the
@@ -321,13 +396,17 @@ int main(int argc, char* argv[]) {
               kEntries, runs, historyCpu[historyCpu.size() / 2]);
   std::printf(
       "history of %d tests: start-up to window mapped (%d runs) median %.1f ms, min %.1f ms, "
-      "max %.1f ms\n",
+      "max %.1f ms: %s\n",
       kEntries, runs, historyTimes[historyTimes.size() / 2], historyTimes.front(),
-      historyTimes.back());
+      historyTimes.back(),
+      AgainstGoal(historyTimes[historyTimes.size() / 2], Median(historyBareTimes), 3.0).c_str());
+  std::printf("bare Qt window, taking turns with the history's starts: median %.1f ms\n",
+              Median(historyBareTimes));
   std::printf(
       "history of %d tests: close request to end of process, saving the files (%d runs) median "
       "%.1f ms, min %.1f ms, max %.1f ms\n",
       kEntries, runs, exitTimes[exitTimes.size() / 2], exitTimes.front(), exitTimes.back());
+  std::printf("load average at the end: %s\n", LoadAverage().c_str());
   xcb_disconnect(keeper);
   return 0;
 }

@@ -601,6 +601,7 @@ TEST_F(AccessTest, TheGridIsOneTabStopThatShowsFocus) {
 TEST_F(AccessTest, EveryListEditScrollBarAndTheGridHasAnAccessibleName) {
   WriteFile("config.ini", "[a]\r\nauthor=1\r\n");  // the authoring pages are read when shown
   Start();
+  Pages()->setCurrentWidget(Find<QWidget>("TabSheet7"));  // its charts come when first shown
   struct TNamed {
     const char* Control;
     const char* Name;

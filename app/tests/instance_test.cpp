@@ -147,6 +147,44 @@ TEST(RaiseTest, AClosedWindowStaysClosed) {
   EXPECT_FALSE(window.isVisible());
 }
 
+TEST(RaiseTest, TheSocketIsTheUsersAloneAndGoesWithItsListener) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString name = RaiseSocketName(folder.filePath("tonfaloinstancemarker"));
+  QWidget window;
+  {
+    TRaiseServer server(&window, name);
+    ASSERT_TRUE(server.Listening());
+    struct stat socketStatus {};
+    ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &socketStatus), 0);
+    EXPECT_TRUE(S_ISSOCK(socketStatus.st_mode));
+    EXPECT_EQ(socketStatus.st_mode & 077, 0u);
+  }
+  EXPECT_FALSE(QFile::exists(name));
+  EXPECT_FALSE(RequestRaise(name, 200));
+}
+
+TEST(RaiseTest, APathLongerThanASocketAddressHoldsFailsCleanly) {
+  // A socket address holds 107 bytes of path and a terminating zero.
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString base = folder.path() + u'/';
+  ASSERT_LT(base.size(), 100);
+  for (const qsizetype length : {qsizetype(107), qsizetype(108), qsizetype(300)}) {
+    SCOPED_TRACE(length);
+    const QString name = base + QString(length - base.size(), u'a');
+    QWidget window;
+    TRaiseServer server(&window, name);
+    const bool fits = length <= 107;
+    EXPECT_EQ(server.Listening(), fits);
+    EXPECT_EQ(RequestRaise(name, 200), fits);
+    // Nothing was made at a shortened path either.
+    const QDir made(folder.path());
+    EXPECT_EQ(made.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(),
+              fits ? 1 : 0);
+  }
+}
+
 class ProgramTest : public ::testing::Test {
  protected:
   QTemporaryDir Folder;

@@ -25,6 +25,7 @@
 #include "../../training/tests/HistoryBuilder.h"
 #include "FileDialogAnswer.h"
 #include "FormFixture.h"
+#include "PluginLibrary.h"
 #include "ProgressTab.h"
 #include "ScopedEnv.h"
 
@@ -227,6 +228,39 @@ TEST_F(ProgressTabTest, TablePerDayNewestFirst) {
   MenuList()->setCurrentRow(1);
   EXPECT_EQ(Table(), (QList<QStringList>{{"2026/03/04", "1", "2", "100.0%"},
                                          {"2026/03/02", "1", "2", "50.0%"}}));
+}
+
+TEST_F(ProgressTabTest, TheChartsComeWhenThePageIsFirstShown) {
+  Start();
+  EXPECT_EQ(Form->findChild<QChartView*>(), nullptr);
+  ShowProgress();
+  EXPECT_EQ(Form->findChildren<QChartView*>().size(), 2);
+  EXPECT_EQ(Form->findChild<QLabel*>("ChartsMissing"), nullptr);
+}
+
+TEST_F(ProgressTabTest, WithoutTheChartsPluginThePageSaysSoAndShowsTheRest) {
+  QTemporaryDir empty;
+  ASSERT_TRUE(empty.isValid());
+  SetPluginFolders({QFile::encodeName(empty.path()).toStdString()});
+  Start();
+  ShowProgress();
+  SetPluginFolders({TONFALO_PLUGIN_BUILD_DIR});
+  EXPECT_EQ(Form->findChild<QChartView*>(), nullptr);
+  auto* note = Find<QLabel>("ChartsMissing");
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(note->text(),
+            "グラフは表示できません: プログラムの部品 tonfalo-charts.so が見つかりません"
+            "（探した場所: " +
+                empty.path() + "）");
+  EXPECT_EQ(MenuLines(), QStringList({"1: A (6回)", "2: B (2回)"}));
+  MenuList()->setCurrentRow(1);
+  EXPECT_EQ(Table(), (QList<QStringList>{{"2026/03/04", "1", "2", "100.0%"},
+                                         {"2026/03/02", "1", "2", "50.0%"}}));
+  QStringList answers;
+  for (int i = 0; i < List("AnswerList")->count(); ++i)
+    answers << List("AnswerList")->item(i)->text();
+  EXPECT_EQ(answers, QStringList({"ドミソ4  100.0%", "シレソ3  66.7%"}));
 }
 
 TEST_F(ProgressTabTest, TheDayTableIsOneTabStopWithArrowsInside) {

@@ -10,8 +10,6 @@
 
 #include "SenderPriority.h"
 
-const char* const kBuiltInSynthName = "内蔵シンセサイザー";
-
 namespace {
 
 double MonotonicMillis() {

@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "BuiltInSynth.h"
 #include "MidiOutput.h"
 #include "SynthEngine.h"
-
-extern const char* const kBuiltInSynthName;
 
 class TSynthMidiOutput final : public TMidiOutput {
  public:

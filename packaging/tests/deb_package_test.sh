@@ -3,10 +3,11 @@
 # unpacked program in a scratch root: lintian finds no error or warning and the program is
 # hardened, its dependencies name the libraries it links and the packages it needs at run time,
 # and a start and close keeps the learner's files in the right folder.
-# deb_package_test.sh BUILD_FOLDER APP_ID
+# deb_package_test.sh BUILD_FOLDER APP_ID PLUGIN_FOLDER
 set -euo pipefail
 build="$1"
 id="$2"
+plugins="usr/$3"
 scratch="$(mktemp -d)"
 pid=
 cleanup() {
@@ -35,7 +36,7 @@ grep -q "\./usr/share/applications/$id.desktop$" <<<"$contents" ||
   fail "the package lacks the desktop entry"
 
 for file in usr/share/doc/tonfalo/copyright usr/share/doc/tonfalo/changelog.gz \
-            usr/share/man/man1/tonfalo.1.gz; do
+            usr/share/man/man1/tonfalo.1.gz "$plugins/tonfalo-synth.so" "$plugins/tonfalo-charts.so"; do
   grep -q "\./$file$" <<<"$contents" || fail "the package lacks $file"
 done
 
@@ -93,6 +94,10 @@ for _ in $(seq 1 1200); do
   sleep 0.1
 done
 if kill -0 "$pid" 2>/dev/null && catches_sigterm "$pid"; then
+  # The libraries of the built-in synthesizer and of the charts wait until they are needed.
+  for library in libfluidsynth libQt6Charts libQt6Network; do
+    ! grep -q "/$library" "/proc/$pid/maps" || fail "the started program has loaded $library"
+  done
   kill -TERM "$pid"
   status=0
   wait "$pid" || status=$?
@@ -113,6 +118,27 @@ for i in 0 1 2; do
   [[ -s "${folders[i]}/${files[i]}" ]] || fail "no ${folders[i]#"$scratch"/}/${files[i]} after closing"
 done
 [[ "$(head -c 3 "${folders[0]}/config.ini" 2>/dev/null)" == "[a]" ]] || fail "config.ini has no section [a]"
+
+# With the built-in synthesizer saved as the device, the program opens it at start: it loads
+# its plug-in from the installed plug-in folder (whether a sound server answers or not).
+printf '[a]\r\ndev=%s\r\n' "$(printf '内蔵シンセサイザー' | iconv -f UTF-8 -t CP932)" \
+  >"${folders[0]}/config.ini"
+(cd "$scratch" && exec "${run_env[@]}" QT_QPA_PLATFORM=offscreen "$program") \
+  >"$scratch/out.txt" 2>&1 &
+pid=$!
+loaded=
+for _ in $(seq 1 600); do
+  if grep -q " $root/$plugins/tonfalo-synth.so$" "/proc/$pid/maps" 2>/dev/null; then
+    loaded=yes
+    break
+  fi
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+[[ -n "$loaded" ]] || { fail "the program did not load $plugins/tonfalo-synth.so"; cat "$scratch/out.txt" >&2; }
+kill -TERM "$pid" 2>/dev/null || true
+wait "$pid" || true
+pid=
 
 if ((failures > 0)); then exit 1; fi
 echo "package OK"

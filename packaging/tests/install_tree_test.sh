@@ -4,10 +4,11 @@
 # the installed program and icons, and icons of the sizes their folders promise. Then removes
 # what install_manifest.txt lists, as the README tells, and nothing is left. The prefix holds
 # a space, as a home folder may.
-# install_tree_test.sh BUILD_FOLDER APP_ID
+# install_tree_test.sh BUILD_FOLDER APP_ID PLUGIN_FOLDER
 set -euo pipefail
 build="$1"
 id="$2"
+plugins="$3"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 prefix="$scratch/my prefix"
@@ -17,6 +18,8 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 expected="bin/tonfalo
+$plugins/tonfalo-charts.so
+$plugins/tonfalo-synth.so
 share/applications/$id.desktop
 share/doc/tonfalo/LICENSE
 share/doc/tonfalo/changelog.gz
