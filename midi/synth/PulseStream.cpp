@@ -5,6 +5,7 @@
 #include <pulse/simple.h>
 #include <sched.h>
 
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -51,7 +52,9 @@ std::string ConnectFailure(int error) {
 }  // namespace
 
 TPulseStream::TPulseStream(TRender render, double sampleRate, int bufferMs, int chunkFrames)
-    : FRender(std::move(render)), FChunkFrames(chunkFrames) {
+    : FRender(std::move(render)),
+      FChunkFrames(chunkFrames),
+      FBufferFrames(sampleRate * bufferMs / 1000.0) {
   pa_sample_spec format{};  // what one sample is: stereo floats at the synthesizer's rate
   format.format = PA_SAMPLE_FLOAT32NE;
   format.rate = static_cast<std::uint32_t>(std::lround(sampleRate));
@@ -71,8 +74,10 @@ TPulseStream::TPulseStream(TRender render, double sampleRate, int bufferMs, int 
   if (!FStream) throw std::runtime_error(ConnectFailure(error));
 }
 
-void TPulseStream::Start() {
-  if (!FThread.joinable()) FThread = std::thread([this] { Run(); });
+void TPulseStream::Start(std::function<void()> playing) {
+  if (FThread.joinable()) return;
+  FPlaying = std::move(playing);
+  FThread = std::thread([this] { Run(); });
 }
 
 TPulseStream::~TPulseStream() {
@@ -87,6 +92,8 @@ void TPulseStream::Run() {
   RaiseAudioPriority();
   const auto frames = static_cast<std::size_t>(FChunkFrames);
   std::vector<float> left(frames), right(frames), interleaved(2 * frames);
+  bool playing = false;
+  double written = 0;  // frames
   while (!FStop) {
     FRender(left.data(), right.data(), FChunkFrames);
     for (std::size_t i = 0; i < frames; ++i) {
@@ -94,12 +101,22 @@ void TPulseStream::Run() {
       interleaved[2 * i + 1] = right[i];
     }
     int error = 0;
+    const auto before = std::chrono::steady_clock::now();
     if (pa_simple_write(FStream, interleaved.data(), interleaved.size() * sizeof(float), &error) <
         0) {
       FFailReason = std::string("PulseAudio のサウンドサーバーとの接続が切れました（") +
                     pa_strerror(error) + "）";
       FFailed = true;  // the server went away; the next start connects afresh
       return;
+    }
+    written += static_cast<double>(frames);
+    // Not once closing began: a write the server held back returns only now, and what would be
+    // placed then would go to a stream about to be dropped.
+    if (!playing && !FStop &&
+        (std::chrono::steady_clock::now() - before >= std::chrono::milliseconds(1) ||
+         written >= FBufferFrames)) {
+      playing = true;
+      if (FPlaying) FPlaying();
     }
   }
 }

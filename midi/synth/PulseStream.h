@@ -26,8 +26,11 @@ class TPulseStream {
   TPulseStream(TRender render, double sampleRate, int bufferMs, int chunkFrames);
   ~TPulseStream();
   // Starts the thread, which renders the server's buffer full at once and then keeps it full.
-  // Apart from the connection, so the caller can set up what the first chunk plays.
-  void Start();
+  // playing is called once on the thread, when the server has begun to take the audio: the
+  // first write that had to wait for it (or the buffer's length written, on a machine too slow
+  // to fill it). Until then the server may hold the stream back behind audio of its own (an
+  // idle sink that rendered seconds ahead), so what is placed before that would come late.
+  void Start(std::function<void()> playing = {});
   TPulseStream(const TPulseStream&) = delete;
   TPulseStream& operator=(const TPulseStream&) = delete;
 
@@ -40,7 +43,9 @@ class TPulseStream {
   void Run();
 
   TRender FRender;
+  std::function<void()> FPlaying;
   int FChunkFrames;
+  double FBufferFrames;
   pa_simple* FStream = nullptr;
   std::string FFailReason;  // written by the thread before FFailed is set, never after
   std::atomic<bool> FStop{false};

@@ -56,12 +56,6 @@ std::int64_t LatencyFor(const TSynthOptions& options, const std::string& driver)
   return static_cast<std::int64_t>(bufferMs) + 10;
 }
 
-// What a driver renders at once when it starts, before the first sample is heard: our PulseAudio
-// stream fills the server's buffer. FluidSynth's drivers count their buffer in the latency.
-std::int64_t PrefillFor(const TSynthOptions& options, const std::string& driver) {
-  return driver == kOwnPulseStream ? options.BufferMs : 0;
-}
-
 // A note-on that waited this long for the audio output to start is dropped: a chord the learner
 // asked for seconds ago would only confuse. Everything else still takes effect.
 constexpr double kStaleNoteMs = 1000.0;
@@ -217,22 +211,17 @@ void TSynthEngine::StartAudio() {
         continue;
       }
     }
-    std::vector<std::uint32_t> places;
     {
       std::lock_guard<std::mutex> lock(FLock);
       if (FDriverName.empty()) FTimeline.SetLatency(LatencyFor(FOptions, name));
       FDriverName = name;
-      const double now = NowMs();
-      FTimeline.Restart(now, stoppedAt, PrefillFor(FOptions, name));
-      for (const auto& [stamp, message] : FWaiting)
-        if (!IsNoteOn(message) || now - stamp < kStaleNoteMs)
-          places.push_back(PlaceLocked(stamp, message));
-      FWaiting.clear();
-      FPlacing = true;
     }
-    // Our stream renders its first chunks only now, with every waiting message's timer set.
-    for (const std::uint32_t place : places) ScheduleTimer(place);
-    if (stream) stream->Start();
+    if (stream) {
+      // Placing starts once the sound server takes the audio: it may hold a new stream back.
+      stream->Start([this, stoppedAt] { BeginPlacing(stoppedAt); });
+    } else {
+      BeginPlacing(stoppedAt);
+    }
     std::lock_guard<std::mutex> lock(FDriverLock);
     FDriver = std::move(driver);
     FStream = std::move(stream);
@@ -242,6 +231,32 @@ void TSynthEngine::StartAudio() {
   if (!pulseError.empty()) lastError = pulseError;
   if (!lastError.empty()) text += ": " + lastError;
   throw std::runtime_error(text);
+}
+
+void TSynthEngine::BeginPlacing(unsigned int stoppedAt) {
+  std::vector<std::uint32_t> places;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    const double now = NowMs();
+    // Our stream has rendered what the server took at once; FluidSynth's drivers count their
+    // buffer in the latency.
+    FTimeline.Restart(now, std::max(stoppedAt, fluid_sequencer_get_tick(FSequencer.get())), 0);
+    // What waited before the first note (a program change, the controllers a chord begins with)
+    // counts as sent with it: placed by its own stamp, it would raise the offset by its wait and
+    // hold back the chord after it by as much.
+    double firstNote = now;
+    for (const auto& [stamp, message] : FWaiting)
+      if (IsNoteOn(message) && now - stamp < kStaleNoteMs) {
+        firstNote = stamp;
+        break;
+      }
+    for (const auto& [stamp, message] : FWaiting)
+      if (!IsNoteOn(message) || now - stamp < kStaleNoteMs)
+        places.push_back(PlaceLocked(std::max(stamp, firstNote), message));
+    FWaiting.clear();
+    FPlacing = true;
+  }
+  for (const std::uint32_t place : places) ScheduleTimer(place);
 }
 
 void TSynthEngine::StopAudio() {
@@ -257,6 +272,11 @@ void TSynthEngine::StopAudio() {
     stream = std::move(FStream);
   }
   // Freed outside the lock: they wait for the audio thread, which may be applying messages.
+  driver.reset();
+  stream.reset();
+  // Our stream's thread may have begun placing meanwhile (stopped right after the start).
+  std::lock_guard<std::mutex> lock(FLock);
+  if (!FDrivers.empty()) FPlacing = false;
 }
 
 bool TSynthEngine::AudioRunning() {

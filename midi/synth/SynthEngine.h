@@ -9,7 +9,7 @@
 // rendering pick up everything due. While the audio output is stopped, messages wait unplaced:
 // the time line is fixed afresh when the output starts, knowing what it prefills, so the first
 // chord after a pause keeps its length (a note placed before the start would be moved by the
-// time the sound server took to answer).
+// time the sound server took to answer, or held the new stream back).
 //
 // Threads: Send from one thread at a time (the MIDI sender); StartAudio/StopAudio from one
 // other thread (the output's worker); the audio driver's thread renders. Render only while no
@@ -118,6 +118,9 @@ class TSynthEngine {
   static void SequencerCallback(unsigned int time, fluid_event_t* event, fluid_sequencer_t* seq,
                                 void* data);
   void ApplyDue(unsigned int time);
+  // The output plays: fixes the time line afresh and places the messages that waited (on our
+  // stream's thread, once the sound server takes its audio; else in StartAudio).
+  void BeginPlacing(unsigned int stoppedAt);
   void Apply(std::uint32_t message);
   // Turns the channel down by the program's attenuation (render thread, or before any audio).
   void SetProgramLevel(int channel, int program);

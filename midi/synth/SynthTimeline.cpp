@@ -10,6 +10,7 @@ void TSynthTimeline::Restart(double nowMs, std::uint32_t renderedMs, std::int64_
   FFloor = std::max<std::int64_t>(FFloor, static_cast<std::int64_t>(renderedMs) + prefillMs);
   FOffset = FFloor + FLatency - now;
   FFixed = true;
+  FRestartedAt = now;
   // What the rendering did before the pause says nothing about the new stream.
   FLeads.clear();
 }
@@ -37,20 +38,29 @@ std::uint32_t TSynthTimeline::Place(double stampMs, std::uint32_t renderedMs, bo
   const auto stamp = static_cast<std::int64_t>(std::floor(stampMs));
   // Right after a restart the rendering is about to jump by the prefill: count it as done.
   const std::int64_t rendered = std::max<std::int64_t>(renderedMs, FFloor);
-  Observe(stamp, rendered - stamp);
+  // A message that waited for the output to start is late by its wait, which says nothing about
+  // how far the rendering runs ahead: counted as sent at the start.
+  const std::int64_t sent = std::max(stamp, FRestartedAt);
+  Observe(sent, rendered - sent);
   if (!FFixed) {
     FOffset = rendered + FLatency - stamp;
     FFixed = true;
   } else if (quiet && stamp > FLastStamp) {
     const std::int64_t target = LargestLead() + FLatency;
     if (FOffset > target) {
-      // Half the way (rounded up), and never before an earlier place: the order stays.
-      const std::int64_t lowered = FOffset - (FOffset - target + 1) / 2;
-      FOffset = std::max(lowered, FLastPlace - stamp);
+      // Half the way (rounded up); all the way when it was raised for a message that waited for
+      // the output to start (the wait was the server's, not a lead the rendering lost). Never
+      // before an earlier place, so the order stays, and the silence before this message is at
+      // most halved: lowered by a long wait at once, a chord would follow the release of the
+      // one before it without a pause.
+      const std::int64_t lowered = FRaisedByWait ? target : FOffset - (FOffset - target + 1) / 2;
+      FOffset = std::max({lowered, FLastPlace - stamp, FOffset - (stamp - FLastStamp + 1) / 2});
     }
+    if (FOffset <= target) FRaisedByWait = false;
   }
   std::int64_t place = stamp + FOffset;
   if (place < static_cast<std::int64_t>(renderedMs) + kMarginMs) {
+    if (stamp < FRestartedAt) FRaisedByWait = true;
     FOffset += static_cast<std::int64_t>(renderedMs) + kMarginMs - place;
     place = static_cast<std::int64_t>(renderedMs) + kMarginMs;
   }

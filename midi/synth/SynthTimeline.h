@@ -57,6 +57,8 @@ class TSynthTimeline {
   bool FFixed = false;
   std::int64_t FOffset = 0;  // synthesizer time minus send time
   std::int64_t FFloor = 0;   // the rendering will be at least here once the output runs
+  std::int64_t FRestartedAt = INT64_MIN;  // the last Restart's now
+  bool FRaisedByWait = false;  // the offset was raised for a message sent before the restart
   std::int64_t FLastStamp = 0;
   std::int64_t FLastPlace = 0;
   std::deque<std::pair<std::int64_t, std::int64_t>> FLeads;  // (stamp, rendering minus stamp)

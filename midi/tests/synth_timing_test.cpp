@@ -203,6 +203,18 @@ class TSendTimes final : public TMidiOutput {
     }
     return std::chrono::duration<double, std::milli>(b - a).count();
   }
+  // Milliseconds of every send of `message` after the first.
+  std::vector<double> Sends(std::uint32_t message) {
+    std::lock_guard<std::mutex> lock(FLock);
+    std::vector<double> sends;
+    std::chrono::steady_clock::time_point first{};
+    for (const auto& [sent, at] : FSent)
+      if (sent == message) {
+        if (sends.empty()) first = at;
+        sends.push_back(std::chrono::duration<double, std::milli>(at - first).count());
+      }
+    return sends;
+  }
 
  private:
   void Note(std::uint32_t message) {
@@ -330,6 +342,9 @@ TEST(SynthPulseStream, EveryReleaseSounds299MsAfterItsOnsetTheFirstAfterAPauseTo
   ASSERT_TRUE(server.Ready()) << "pulseaudio did not start";
   TSilentPlayback silence;
   ASSERT_TRUE(silence.Open());
+  // The sink rendered up to two seconds ahead while it idled; a stream opened before they
+  // played would wait behind them.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   TMonitorRecording recording;
   ASSERT_TRUE(recording.Open());
   TSynthOptions options;
@@ -338,8 +353,10 @@ TEST(SynthPulseStream, EveryReleaseSounds299MsAfterItsOnsetTheFirstAfterAPauseTo
   options.TextSettings = kDry;
   options.PauseAfterSilence = std::chrono::milliseconds(1000);
   options.OpenTimeout = std::chrono::seconds(30);
-  auto port = std::make_unique<TSynthMidiOutput>(options);
-  TSynthMidiOutput& synth = *port;
+  auto synthPort = std::make_unique<TSynthMidiOutput>(options);
+  TSynthMidiOutput& synth = *synthPort;
+  auto port = std::make_unique<TSendTimes>(std::move(synthPort));
+  TSendTimes& sendTimes = *port;
   TMidiDevice device(std::move(port), 16);
   ASSERT_TRUE(device.Open()) << device.OpenError();
   device.Channel(0).ProgramChange(kOrgan);
@@ -379,6 +396,72 @@ TEST(SynthPulseStream, EveryReleaseSounds299MsAfterItsOnsetTheFirstAfterAPauseTo
     std::printf("chord %zu (%s): release heard %.1f ms after the onset\n", i,
                 i % 2 == 0 ? "after a pause" : "stream running", gap);
     EXPECT_NEAR(gap, 299.0, 5.0) << "chord " << i;
+  }
+  // The chord after the pause sounds as soon after its send as the one that finds the stream
+  // running: the time the stream took to start (asking for priority, the server taking its
+  // first audio) is not added to it.
+  const std::vector<double> sends = sendTimes.Sends(0x7F3C90u);
+  ASSERT_EQ(sends.size(), 2u * kRounds);
+  for (std::size_t i = 0; i + 1 < onsets.size(); i += 2) {
+    const double sent = sends[i + 1] - sends[i];
+    const double heard = static_cast<double>(onsets[i + 1] - onsets[i]) / 48.0;
+    std::printf("round %zu: chords sent %.1f ms apart, heard %.1f ms apart\n", i / 2, sent, heard);
+    EXPECT_NEAR(heard, sent, 40.0) << "the chord after the pause came late, round " << i / 2;
+  }
+}
+
+// A sound server that holds a new stream back: an idle null sink has rendered up to two seconds of
+// silence ahead and puts the stream behind it. The chords after that must not carry the wait:
+// from the second chord on, their onsets lie as far apart as they were sent.
+TEST(SynthPulseStream, ANewStreamHeldBackByTheServerLeavesNoDelayToTheChordsAfter) {
+  ASSERT_TRUE(std::filesystem::exists(kSoundFont));
+  TPrivatePulseServer server;  // just started: its sink idles in blocks of two seconds
+  ASSERT_TRUE(server.Ready()) << "pulseaudio did not start";
+  TMonitorRecording recording;
+  ASSERT_TRUE(recording.Open());
+  TSynthOptions options;
+  options.SoundFont = kSoundFont;
+  options.AudioDrivers = {"pulseaudio"};
+  options.TextSettings = kDry;
+  options.OpenTimeout = std::chrono::seconds(30);
+  auto port = std::make_unique<TSendTimes>(std::make_unique<TSynthMidiOutput>(options));
+  TSendTimes& sendTimes = *port;
+  TMidiDevice device(std::move(port), 16);
+  ASSERT_TRUE(device.Open()) << device.OpenError();
+  device.Channel(0).ProgramChange(kOrgan);
+  constexpr int kChords = 8;
+  for (int chord = 0; chord < kChords; ++chord) {
+    const auto root = static_cast<std::uint8_t>(40 + 5 * chord);
+    device.ResetAllChannels();
+    for (std::uint8_t note : {root, static_cast<std::uint8_t>(root + 4)}) {
+      device.Channel(0).PlayNote(note, 127);
+      device.Channel(0).NoteOff(300, note);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  device.Close();
+  const std::vector<float> left = recording.Left();
+  float loudest = 0;
+  for (float sample : left) loudest = std::max(loudest, std::fabs(sample));
+  const std::vector<std::size_t> onsets = Onsets(left, loudest / 5);
+  // A chord that waited more than a second for the stream is dropped on purpose: the heard ones
+  // are the last chords sent. The server holds a stream back for two seconds at most.
+  ASSERT_LE(onsets.size(), static_cast<std::size_t>(kChords));
+  ASSERT_GE(onsets.size(), static_cast<std::size_t>(kChords - 3)) << "chords heard";
+  const int dropped = kChords - static_cast<int>(onsets.size());
+  auto noteOn = [](int chord) {
+    return 0x007F0090u | static_cast<std::uint32_t>(40 + 5 * chord) << 8;
+  };
+  // The first chord heard may have waited, and the offset comes down at the next; from that one
+  // on, none carries the wait.
+  for (std::size_t heard = 1; heard + 1 < onsets.size(); ++heard) {
+    const int chord = static_cast<int>(heard) + dropped;
+    const double sentApart = sendTimes.Between(noteOn(chord), noteOn(chord + 1));
+    const double heardApart = static_cast<double>(onsets[heard + 1] - onsets[heard]) / 48.0;
+    std::printf("chords %d and %d: sent %.1f ms apart, heard %.1f ms apart\n", chord, chord + 1,
+                sentApart, heardApart);
+    EXPECT_NEAR(heardApart, sentApart, 40.0) << "chords " << chord << " and " << chord + 1;
   }
 }
 
