@@ -16,6 +16,7 @@
 
 #include "ByteStream.h"
 #include "RecordManager.h"
+#include "TestBytes.h"
 #include "TrainingMenu.h"
 
 inline TRecordManager JournalFuzzHistory() {
@@ -43,11 +44,9 @@ inline std::vector<std::uint8_t> JournalFromInput(const std::uint8_t* data, std:
   std::uint32_t hash = 0;
   const TRecordManager history = JournalFuzzHistory();
   if (base > 0 && base <= static_cast<std::uint32_t>(history.Count())) {
-    TMemoryStream form;
-    form.WriteDouble(history.TimeOf(static_cast<std::int32_t>(base - 1)));
-    history.Items(static_cast<std::int32_t>(base - 1)).SaveToStream(form);
-    hash = static_cast<std::uint32_t>(
-        crc32(0L, form.Data().data(), static_cast<uInt>(form.Data().size())));
+    const std::int32_t last = static_cast<std::int32_t>(base - 1);
+    const TBytes form = EntryForm(history.TimeOf(last), history.Items(last));
+    hash = static_cast<std::uint32_t>(crc32(0L, form.data(), static_cast<uInt>(form.size())));
   }
   std::vector<std::uint8_t> out = {'T', 'o', 'n', 'f', 'a', 'l', 'o', 'K'};
   JournalFuzzPut32(out, base);
