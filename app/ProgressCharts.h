@@ -26,7 +26,7 @@ class TProgressCharts {
  public:
   virtual ~TProgressCharts() = default;
 
-  // The per-test chart "ChartView1" and the per-answer chart "ChartView2": made with the charts,
+  // The per-test chart "TestChart" and the per-answer chart "AnswerChart": made with the charts,
   // owned by the parent they are put in, never deleted by this object.
   virtual QWidget* TestsView() = 0;
   virtual QWidget* AnswersView() = 0;

@@ -6,9 +6,7 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QDateTime>
-#include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
@@ -18,7 +16,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolTip>
@@ -26,7 +23,7 @@
 #include <cmath>
 
 #include "Controls.h"
-#include "FileDialogs.h"
+#include "CsvExport.h"
 #include "PluginLibrary.h"
 #include "ProgressCharts.h"
 
@@ -42,8 +39,6 @@ const QColor kLineColours[] = {QColor(31, 119, 180),  QColor(255, 127, 14),  QCo
                                QColor(227, 119, 194), QColor(127, 127, 127), QColor(188, 189, 34),
                                QColor(23, 190, 207)};
 constexpr std::size_t kMostDrawn = std::size(kLineColours);
-const QString kPerTestFilter = QStringLiteral("テストごと (*.csv)");
-const QString kPerQuestionFilter = QStringLiteral("問題ごと (*.csv)");
 
 QDate DateOfDay(std::int32_t day) { return QDate(1899, 12, 30).addDays(day); }
 
@@ -64,14 +59,6 @@ QIcon Swatch(const QColor& color) {
   return QIcon(pixmap);
 }
 
-// The learner's documents folder (the home folder while there is none) and today's file there.
-QString SuggestedCsvPath() {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
-  return QDir(folder).filePath(QStringLiteral("tonfalo-%1.csv")
-                                   .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
-}
-
 }  // namespace
 
 template <typename F>
@@ -86,17 +73,17 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
   setObjectName(QStringLiteral("TabSheet7"));
 
   auto* menuLabel = new QLabel(QStringLiteral("メニュー"), this);
-  ListBox5 = new QListWidget(this);
-  ListBox5->setObjectName(QStringLiteral("ListBox5"));
-  ListBox5->setSelectionMode(QAbstractItemView::SingleSelection);
-  ListBox5->setAccessibleName(QStringLiteral("メニュー"));
-  ListBox5->setUniformItemSizes(true);
-  menuLabel->setBuddy(ListBox5);
-  Button13 = new QPushButton(QStringLiteral("CSVで保存"), this);
-  Button13->setObjectName(QStringLiteral("Button13"));
-  Button13->setAutoDefault(false);
-  CheckBox2 = new QCheckBox(QStringLiteral("選んだメニューだけ"), this);
-  CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+  MenuList = new QListWidget(this);
+  MenuList->setObjectName(QStringLiteral("MenuList"));
+  MenuList->setSelectionMode(QAbstractItemView::SingleSelection);
+  MenuList->setAccessibleName(QStringLiteral("メニュー"));
+  MenuList->setUniformItemSizes(true);
+  menuLabel->setBuddy(MenuList);
+  CsvButton = new QPushButton(QStringLiteral("CSVで保存"), this);
+  CsvButton->setObjectName(QStringLiteral("CsvButton"));
+  CsvButton->setAutoDefault(false);
+  ChosenMenuOnlyBox = new QCheckBox(QStringLiteral("選んだメニューだけ"), this);
+  ChosenMenuOnlyBox->setObjectName(QStringLiteral("ChosenMenuOnlyBox"));
 
   // The charts come when the page is first shown (LoadCharts); these hold their places.
   TestsPlace = new QWidget(this);
@@ -114,24 +101,24 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
   AnswerList->setFixedWidth(150);
   answersLabel->setBuddy(AnswerList);
 
-  StringGrid2 = new QTableWidget(0, 4, this);
-  StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
-  StringGrid2->setAccessibleName(QStringLiteral("日ごとの成績"));
-  StringGrid2->setHorizontalHeaderLabels({QStringLiteral("日付"), QStringLiteral("テスト数"),
+  DayTable = new QTableWidget(0, 4, this);
+  DayTable->setObjectName(QStringLiteral("DayTable"));
+  DayTable->setAccessibleName(QStringLiteral("日ごとの成績"));
+  DayTable->setHorizontalHeaderLabels({QStringLiteral("日付"), QStringLiteral("テスト数"),
                                           QStringLiteral("問題数"), QStringLiteral("正答率")});
-  StringGrid2->verticalHeader()->hide();
-  StringGrid2->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  StringGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  StringGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
-  StringGrid2->setTabKeyNavigation(false);  // one Tab stop: Tab leaves it, arrows move inside
-  StringGrid2->setMinimumHeight(90);
-  StringGrid2->verticalHeader()->setDefaultSectionSize(StringGrid2->fontMetrics().height() + 6);
+  DayTable->verticalHeader()->hide();
+  DayTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  DayTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  DayTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+  DayTable->setTabKeyNavigation(false);  // one Tab stop: Tab leaves it, arrows move inside
+  DayTable->setMinimumHeight(90);
+  DayTable->verticalHeader()->setDefaultSectionSize(DayTable->fontMetrics().height() + 6);
 
   auto* side = new QVBoxLayout;
   side->addWidget(menuLabel);
-  side->addWidget(ListBox5, 1);
-  side->addWidget(CheckBox2);
-  side->addWidget(Button13);
+  side->addWidget(MenuList, 1);
+  side->addWidget(ChosenMenuOnlyBox);
+  side->addWidget(CsvButton);
   auto* figures = new QVBoxLayout;
   figures->addWidget(TestsPlace, 5);
   auto* chooser = new QVBoxLayout;
@@ -141,7 +128,7 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
   answers->addWidget(AnswersPlace, 1);
   answers->addLayout(chooser, 0);
   figures->addLayout(answers, 5);
-  figures->addWidget(StringGrid2, 2);
+  figures->addWidget(DayTable, 2);
   // The controls stand on what scrolls, when the page is smaller than its layout needs.
   auto* content = new QWidget;
   auto* page = new QHBoxLayout(content);
@@ -160,14 +147,14 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
   auto* whole = new QVBoxLayout(this);
   whole->setContentsMargins(0, 0, 0, 0);
   whole->addWidget(scroller);
-  ListBox5->setFixedWidth(170);
-  QWidget::setTabOrder(CheckBox2, Button13);  // down the side as it shows
+  MenuList->setFixedWidth(170);
+  QWidget::setTabOrder(ChosenMenuOnlyBox, CsvButton);  // down the side as it shows
 
-  connect(ListBox5, &QListWidget::currentRowChanged, this,
+  connect(MenuList, &QListWidget::currentRowChanged, this,
           [this](int row) { Guard([&] { ShowMenu(row); }); });
   connect(AnswerList, &QListWidget::itemChanged, this,
           [this](QListWidgetItem* item) { Guard([&] { AnswerChecked(item); }); });
-  connect(Button13, &QPushButton::clicked, this, [this] { Guard([&] { Button13Click(); }); });
+  connect(CsvButton, &QPushButton::clicked, this, [this] { Guard([&] { CsvButtonClick(); }); });
   ApplyFonts();
 }
 
@@ -216,7 +203,7 @@ void TProgressTab::LoadCharts() {
     viewport->installEventFilter(this);
   }
   // Down the side, then through the figures, as the page shows them.
-  QWidget::setTabOrder(Button13, tests);
+  QWidget::setTabOrder(CsvButton, tests);
   QWidget::setTabOrder(tests, answers);
   QWidget::setTabOrder(answers, AnswerList);
   ApplyFonts();
@@ -250,10 +237,10 @@ void TProgressTab::Refresh() {
     lines << QStringLiteral("%1: %2 (%3回)").arg(group.Number).arg(title).arg(group.Entries.size());
   }
   {
-    const QSignalBlocker quiet(ListBox5);
-    ListBox5->clear();
-    ListBox5->addItems(lines);
-    if (chosen >= 0) ListBox5->setCurrentRow(chosen);
+    const QSignalBlocker quiet(MenuList);
+    MenuList->clear();
+    MenuList->addItems(lines);
+    if (chosen >= 0) MenuList->setCurrentRow(chosen);
   }
   ShowMenu(chosen);
 }
@@ -398,7 +385,7 @@ void TProgressTab::ShowAnswers() {
   if (FCharts)
     FCharts->ShowAnswers(lines, anyDays, anyDays ? MsOf(FProgress.Days.front().Day + 0.5) : 0,
                          anyDays ? MsOf(FProgress.Days.back().Day + 0.5) : 0);
-  StringGrid2->verticalHeader()->setDefaultSectionSize(StringGrid2->fontMetrics().height() + 6);
+  DayTable->verticalHeader()->setDefaultSectionSize(DayTable->fontMetrics().height() + 6);
 }
 
 void TProgressTab::ShowDays() {
@@ -406,7 +393,7 @@ void TProgressTab::ShowDays() {
   const auto days = static_cast<int>(FProgress.Days.size());
   const TProgressDay& undated = FProgress.Undated;
   const int rows = days + (undated.Tests > 0 ? 1 : 0);
-  StringGrid2->setRowCount(rows);
+  DayTable->setRowCount(rows);
   for (int r = 0; r < rows; ++r) {
     const TProgressDay& day =
         r < days ? FProgress.Days[static_cast<std::size_t>(days - 1 - r)] : undated;
@@ -416,7 +403,7 @@ void TProgressTab::ShowDays() {
     for (int c = 0; c < 4; ++c) {
       auto* item = new QTableWidgetItem(cells[c]);
       item->setTextAlignment(c == 0 ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter));
-      StringGrid2->setItem(r, c, item);
+      DayTable->setItem(r, c, item);
     }
   }
 }
@@ -478,22 +465,15 @@ void TProgressTab::HoverAnswerAt(const QPoint& pos) {
                      FHoverText, view);
 }
 
-void TProgressTab::Button13Click() {
+void TProgressTab::CsvButtonClick() {
   if (FRecords == nullptr) return;
   std::vector<std::int32_t> entries;
-  const int row = ListBox5->currentRow();
-  if (CheckBox2->isChecked() && row >= 0 && row < static_cast<int>(FGroups.size())) {
+  const int row = MenuList->currentRow();
+  if (ChosenMenuOnlyBox->isChecked() && row >= 0 && row < static_cast<int>(FGroups.size())) {
     entries = FGroups[static_cast<std::size_t>(row)].Entries;
   } else {
     entries.resize(static_cast<std::size_t>(FRecords->Count()));
     for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = static_cast<std::int32_t>(i);
   }
-  QString filter;
-  const QString path =
-      AskSaveFileName(this, QStringLiteral("CSVで保存"), {kPerTestFilter, kPerQuestionFilter},
-                      QStringLiteral("csv"), &filter, SuggestedCsvPath());
-  if (path.isEmpty()) return;
-  const THistoryCsvLayout layout =
-      filter == kPerQuestionFilter ? THistoryCsvLayout::PerQuestion : THistoryCsvLayout::PerTest;
-  SaveTextFile(QFile::encodeName(path).toStdString(), HistoryCsv(*FRecords, entries, layout));
+  ExportHistoryCsv(this, *FRecords, entries);
 }

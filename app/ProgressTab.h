@@ -73,7 +73,7 @@ class TProgressTab : public QWidget {
   // The same for the per-answer chart's points.
   void HoverAnswerAt(const QPoint& pos);
   void ApplyFonts();
-  void Button13Click();
+  void CsvButtonClick();
   qint64 MsOf(TDateTime time);
 
   TReporter FReporter;
@@ -94,14 +94,14 @@ class TProgressTab : public QWidget {
   };
   std::vector<TAnswerLine> FAnswerLines;
 
-  QListWidget* ListBox5 = nullptr;      // the distinct menus of the history, newest first
-  QPushButton* Button13 = nullptr;      // "CSVで保存": writes the history as a CSV file
-  QCheckBox* CheckBox2 = nullptr;       // writes only the chosen menu's tests when ticked
-  QWidget* TestsPlace = nullptr;        // holds ChartView1, accuracy per test over time
-  QWidget* AnswersPlace = nullptr;      // holds ChartView2, accuracy per answer per day
-  QListWidget* AnswerList = nullptr;    // chooses the answers ChartView2 draws, by their ticks
-  QTableWidget* StringGrid2 = nullptr;  // per day: tests, questions, accuracy
+  QListWidget* MenuList = nullptr;      // the distinct menus of the history, newest first
+  QPushButton* CsvButton = nullptr;      // "CSVで保存": writes the history as a CSV file
+  QCheckBox* ChosenMenuOnlyBox = nullptr;       // writes only the chosen menu's tests when ticked
+  QWidget* TestsPlace = nullptr;        // holds TestChart, accuracy per test over time
+  QWidget* AnswersPlace = nullptr;      // holds AnswerChart, accuracy per answer per day
+  QListWidget* AnswerList = nullptr;    // chooses the answers AnswerChart draws, by their ticks
+  QTableWidget* DayTable = nullptr;  // per day: tests, questions, accuracy
   bool FChartsTried = false;
-  // The charts (ChartView1 and ChartView2) from the plug-in; their views belong to the places.
+  // The charts (TestChart and AnswerChart) from the plug-in; their views belong to the places.
   std::unique_ptr<TProgressCharts> FCharts;
 };

@@ -120,7 +120,7 @@ int main(int argc, char* argv[]) {
           QCoreApplication::processEvents();
         }));
 
-  auto* list = page->findChild<QListWidget*>(QStringLiteral("ListBox5"));
+  auto* list = page->findChild<QListWidget*>(QStringLiteral("MenuList"));
   TFigure worst;
   for (int round = 0; round < 2; ++round) {
     for (int row = list->count() - 1; row >= 0; --row) {

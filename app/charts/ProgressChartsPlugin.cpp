@@ -127,7 +127,7 @@ constexpr qreal kReach = 6;  // pixels from a point's centre that still count as
 class TQtProgressCharts final : public TProgressCharts {
  public:
   explicit TQtProgressCharts(QWidget* parent) {
-    FTests = MakeChartView(parent, "ChartView1", QStringLiteral("テストごとの正答率"), FTimeAxis1,
+    FTests = MakeChartView(parent, "TestChart", QStringLiteral("テストごとの正答率"), FTimeAxis1,
                            FPercentAxis1);
     FPoints = new QScatterSeries;
     FPoints->setName(QStringLiteral("テスト"));
@@ -153,7 +153,7 @@ class TQtProgressCharts final : public TProgressCharts {
     FPoints->clear();
     FTests->chart()->legend()->setAlignment(Qt::AlignTop);
 
-    FAnswers = MakeChartView(parent, "ChartView2", QStringLiteral("答えごとの正答率 (日ごと)"),
+    FAnswers = MakeChartView(parent, "AnswerChart", QStringLiteral("答えごとの正答率 (日ごと)"),
                              FTimeAxis2, FPercentAxis2);
     FAnswers->chart()->legend()->setAlignment(Qt::AlignTop);
   }

@@ -491,7 +491,7 @@ TEST_F(AccessTest, CtrlPageDownAndUpStepThroughTheShownPagesToTheirFirstControls
     Find<QWidget>(from)->setFocus();
     for (const TStep& step :
          {TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet3", "StringGrid1"},
-          TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet7", "ListBox5"},
+          TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet7", "MenuList"},
           TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet8", "PracticeButton"},
           TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet1", "ListBox1"},
           TStep{Qt::Key_PageDown, Qt::ControlModifier, "TabSheet2", "0"},
@@ -614,8 +614,8 @@ TEST_F(AccessTest, EveryListEditScrollBarAndTheGridHasAnAccessibleName) {
         TNamed{"ListBox4", "メニュー一覧"}, TNamed{"Edit2", "問題数"}, TNamed{"Memo3", "題名"},
         TNamed{"Memo4", "和音"}, TNamed{"Memo5", "和音リスト"}, TNamed{"Edit3", "最低音"},
         TNamed{"Edit4", "最高音"}, TNamed{"Edit5", "ルート"}, TNamed{"Memo6", "和音リスト"},
-        TNamed{"ChartView1", "テストごとの正答率"},
-        TNamed{"ChartView2", "答えごとの正答率 (日ごと)"}}) {
+        TNamed{"TestChart", "テストごとの正答率"},
+        TNamed{"AnswerChart", "答えごとの正答率 (日ごと)"}}) {
     QAccessibleInterface* control =
         QAccessible::queryAccessibleInterface(Find<QWidget>(named.Control));
     ASSERT_NE(control, nullptr) << named.Control;

@@ -85,7 +85,7 @@ class ProgressTabTest : public TFormFixture {
     Pages()->setCurrentWidget(Page());
     QCoreApplication::processEvents();
   }
-  QListWidget* MenuList() const { return List("ListBox5"); }
+  QListWidget* MenuList() const { return List("MenuList"); }
   QStringList MenuLines() const {
     QStringList lines;
     for (int i = 0; i < MenuList()->count(); ++i) lines << MenuList()->item(i)->text();
@@ -100,7 +100,7 @@ class ProgressTabTest : public TFormFixture {
     return nullptr;
   }
   QList<QStringList> Table() const {
-    auto* table = Find<QTableWidget>("StringGrid2");
+    auto* table = Find<QTableWidget>("DayTable");
     QList<QStringList> rows;
     for (int r = 0; r < table->rowCount(); ++r) {
       QStringList row;
@@ -149,7 +149,7 @@ TEST_F(ProgressTabTest, IsTheFourthVisiblePageAfterTheResults) {
     if (Pages()->isTabVisible(i)) visible << Pages()->tabText(i);
   EXPECT_EQ(visible, QStringList({"設定", "テスト", "成績", "推移", "コース"}));
   EXPECT_EQ(Pages()->indexOf(Page()), Pages()->indexOf(Find<QWidget>("TabSheet3")) + 1);
-  EXPECT_EQ(Button("Button13")->text(), "CSVで保存");
+  EXPECT_EQ(Button("CsvButton")->text(), "CSVで保存");
 }
 
 TEST_F(ProgressTabTest, MenuListPointsAndMovingAverage) {
@@ -158,7 +158,7 @@ TEST_F(ProgressTabTest, MenuListPointsAndMovingAverage) {
   EXPECT_EQ(MenuLines(), QStringList({"1: A (6回)", "2: B (2回)"}));
   EXPECT_EQ(MenuList()->currentRow(), 0);
 
-  QChart* chart = Chart("ChartView1");
+  QChart* chart = Chart("TestChart");
   auto* points = Series<QScatterSeries>(chart, "テスト");
   auto* average = Series<QLineSeries>(chart, "直近5回の平均");
   ASSERT_TRUE(points && average);
@@ -170,7 +170,7 @@ TEST_F(ProgressTabTest, MenuListPointsAndMovingAverage) {
                {{t[0], 50}, {t[1], 37.5}, {t[2], 175.0 / 3}, {t[3], 62.5}, {t[4], 70}, {t[5], 70}});
 
   // The hover text of a point: its date, time and "n / m 正解".
-  auto* view = Find<QChartView>("ChartView1");
+  auto* view = Find<QChartView>("TestChart");
   const QPointF second = chart->mapToPosition(points->points()[1], points);
   const QPointF at = view->mapFromScene(chart->mapToScene(second)) + QPointF(2, -1);
   QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton,
@@ -195,7 +195,7 @@ TEST_F(ProgressTabTest, MenuListPointsAndMovingAverage) {
 TEST_F(ProgressTabTest, AnswerLinesPerDayToggledByTheLegend) {
   Start();
   ShowProgress();
-  QChart* chart = Chart("ChartView2");
+  QChart* chart = Chart("AnswerChart");
   ASSERT_EQ(chart->series().size(), 3);
   auto noon = [](int day) { return Ms(2026, 3, day, 12, 0); };
   auto* domiso = Series<QLineSeries>(chart, "ドミソ4");
@@ -266,7 +266,7 @@ TEST_F(ProgressTabTest, WithoutTheChartsPluginThePageSaysSoAndShowsTheRest) {
 TEST_F(ProgressTabTest, TheDayTableIsOneTabStopWithArrowsInside) {
   Start();
   ShowProgress();
-  auto* table = Find<QTableWidget>("StringGrid2");
+  auto* table = Find<QTableWidget>("DayTable");
   ASSERT_GT(table->rowCount(), 1);
   table->setFocus();
   ASSERT_TRUE(table->hasFocus());
@@ -292,7 +292,7 @@ TEST_F(ProgressTabTest, TabGoesDownTheSideThenThroughTheFigures) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   }
   EXPECT_EQ(order.join(' ').toStdString(),
-            "ListBox5 CheckBox2 Button13 ChartView1 ChartView2 AnswerList StringGrid2");
+            "MenuList ChosenMenuOnlyBox CsvButton TestChart AnswerChart AnswerList DayTable");
 }
 
 TEST_F(ProgressTabTest, TheCsvDialogSuggestsTodaysFileInTheDocumentsFolder) {
@@ -316,7 +316,7 @@ TEST_F(ProgressTabTest, TheCsvDialogSuggestsTodaysFileInTheDocumentsFolder) {
   });
   poll->start();
   const QDate today = QDate::currentDate();
-  Click(Button("Button13"));
+  Click(Button("CsvButton"));
   const QString documents = QDir(home.path()).filePath("Documents");
   EXPECT_EQ(folder.toStdString(), documents.toStdString());
   // The date of the day the dialog opened (the test may run over midnight).
@@ -357,7 +357,7 @@ TEST_F(ProgressTabTest, LockedDuringATestAndRefreshedAfterIt) {
   EXPECT_EQ(MenuLines(), QStringList({"1: B (3回)", "2: A (6回)"}));
   EXPECT_EQ(MenuList()->currentRow(), 1);
   MenuList()->setCurrentRow(0);
-  EXPECT_EQ(Series<QScatterSeries>(Chart("ChartView1"), "テスト")->count(), 3);
+  EXPECT_EQ(Series<QScatterSeries>(Chart("TestChart"), "テスト")->count(), 3);
 }
 
 // Tests whose time is not known (NaN or 1e308 in a damaged records.dat): the history list and
@@ -383,17 +383,17 @@ TEST_F(ProgressTabTest, TestsOfUnknownTimeAreShownAsUnknown) {
 
   ShowProgress();
   EXPECT_EQ(MenuLines(), QStringList({"1: A (4回)"}));
-  QChart* chart = Chart("ChartView1");
+  QChart* chart = Chart("TestChart");
   const qreal first = Ms(2026, 3, 1, 9, 0), last = Ms(2026, 3, 2, 10, 0);
   ExpectPoints(Series<QScatterSeries>(chart, "テスト")->points(), {{first, 50}, {last, 25}});
   ExpectPoints(Series<QLineSeries>(chart, "直近5回の平均")->points(), {{first, 50}, {last, 37.5}});
-  for (QChart* each : {chart, Chart("ChartView2")}) {
+  for (QChart* each : {chart, Chart("AnswerChart")}) {
     auto* axis = qobject_cast<QDateTimeAxis*>(each->axes(Qt::Horizontal).value(0));
     ASSERT_NE(axis, nullptr);
     EXPECT_EQ(axis->min().date().year(), 2026);
     EXPECT_EQ(axis->max().date().year(), 2026);
   }
-  EXPECT_EQ(Series<QLineSeries>(Chart("ChartView2"), "ドミソ4")->count(), 2);
+  EXPECT_EQ(Series<QLineSeries>(Chart("AnswerChart"), "ドミソ4")->count(), 2);
   EXPECT_EQ(Table(), (QList<QStringList>{{"2026/03/02", "1", "4", "25.0%"},
                                          {"2026/03/01", "1", "4", "50.0%"},
                                          {"日時不明", "2", "8", "87.5%"}}));
@@ -404,7 +404,7 @@ TEST_F(ProgressTabTest, SavesTheHistoryAsCsvThroughTheDialog) {
   ShowProgress();
   const QString perQuestion = PathOf("questions.csv");
   AnswerFileDialog(perQuestion, "問題ごと (*.csv)");
-  Click(Button("Button13"));
+  Click(Button("CsvButton"));
   const QByteArray whole = ReadFile("questions.csv");
   ASSERT_TRUE(
       whole.startsWith("\xEF\xBB\xBF"
@@ -414,9 +414,9 @@ TEST_F(ProgressTabTest, SavesTheHistoryAsCsvThroughTheDialog) {
 
   // Only the chosen menu (B), one row per test.
   MenuList()->setCurrentRow(1);
-  Find<QCheckBox>("CheckBox2")->setChecked(true);
+  Find<QCheckBox>("ChosenMenuOnlyBox")->setChecked(true);
   AnswerFileDialog(PathOf("tests.csv"), "テストごと (*.csv)");
-  Click(Button("Button13"));
+  Click(Button("CsvButton"));
   EXPECT_EQ(ReadFile("tests.csv"), QByteArray("\xEF\xBB\xBF"
                                               "日時,メニュー,問題数,回答数,正解数,正答率\r\n"
                                               "2026-03-02T11:00:00,B,2,2,1,50.00\r\n"
@@ -451,7 +451,7 @@ TEST_F(ProgressTabTest, ManyAnswersDrawOnlyTheChosenEachNamedInItsOwnColour) {
   StartWith(records, big);
   ShowProgress();
 
-  QChart* chart = Chart("ChartView2");
+  QChart* chart = Chart("AnswerChart");
   const QStringList weakest = {"音8", "音14", "音22", "音31", "音39"};
   EXPECT_EQ(Names(chart), weakest);
   ExpectDistinctColours(chart);
@@ -473,7 +473,7 @@ TEST_F(ProgressTabTest, ManyAnswersDrawOnlyTheChosenEachNamedInItsOwnColour) {
   // Hovering over a point names its answer, day and accuracy.
   auto* line = Series<QLineSeries>(chart, "音31");
   ASSERT_TRUE(line);
-  HoverOver(Find<QChartView>("ChartView2"), line, line->points().front());
+  HoverOver(Find<QChartView>("AnswerChart"), line, line->points().front());
   EXPECT_EQ(Page()->HoverText(), "音31\n2026/03/01\n0 / 4 正解 (0.0%)");
 
   // Ticking more draws them, in colours of their own, up to ten at once.
@@ -501,7 +501,7 @@ TEST_F(ProgressTabTest, DefaultMenuAnswersGetDistinctColours) {
   QListWidget* chooser = List("AnswerList");
   ASSERT_EQ(chooser->count(), 6);
   for (int row = 0; row < chooser->count(); ++row) chooser->item(row)->setCheckState(Qt::Checked);
-  QChart* chart = Chart("ChartView2");
+  QChart* chart = Chart("AnswerChart");
   EXPECT_EQ(chart->series().size(), 6);
   ExpectDistinctColours(chart);
 }
@@ -514,7 +514,7 @@ TEST_F(ProgressTabTest, TimeAxesShowTimesForOneDayAndDatesOtherwise) {
   AddTest(records, *A, At(2026, 12, 17, 10, 20), {0, 1, 2, 3}, {0, 1, 0, 2});
   StartWith(records, *A);
   ShowProgress();
-  for (const char* name : {"ChartView1", "ChartView2"}) {
+  for (const char* name : {"TestChart", "AnswerChart"}) {
     SCOPED_TRACE(name);
     QDateTimeAxis* axis = TimeAxis(Chart(name));
     ASSERT_TRUE(axis);
@@ -523,7 +523,7 @@ TEST_F(ProgressTabTest, TimeAxesShowTimesForOneDayAndDatesOtherwise) {
     EXPECT_EQ(axis->min().date(), QDate(2026, 12, 17));
     EXPECT_LE(axis->max(), QDateTime(QDate(2026, 12, 18), QTime(0, 0)));
   }
-  QDateTimeAxis* tests = TimeAxis(Chart("ChartView1"));
+  QDateTimeAxis* tests = TimeAxis(Chart("TestChart"));
   EXPECT_EQ(tests->min(), QDateTime(QDate(2026, 12, 17), QTime(8, 0)));
   EXPECT_EQ(tests->max(), QDateTime(QDate(2026, 12, 17), QTime(11, 0)));
   EXPECT_EQ(tests->tickCount(), 4);  // 8:00, 9:00, 10:00, 11:00
@@ -532,7 +532,7 @@ TEST_F(ProgressTabTest, TimeAxesShowTimesForOneDayAndDatesOtherwise) {
 TEST_F(ProgressTabTest, TimeAxesShowDatesOverSeveralDays) {
   Start();
   ShowProgress();
-  for (const char* name : {"ChartView1", "ChartView2"}) {
+  for (const char* name : {"TestChart", "AnswerChart"}) {
     SCOPED_TRACE(name);
     QDateTimeAxis* axis = TimeAxis(Chart(name));
     ASSERT_TRUE(axis);

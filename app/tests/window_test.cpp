@@ -261,7 +261,7 @@ TEST_F(WindowTest, TheSmallestWindowFitsALaptopAtTwiceTheScaleAndEveryControlScr
   auto* scroller = Find<QWidget>("TabSheet7")->findChild<QScrollArea*>();
   ASSERT_NE(scroller, nullptr);
   for (const char* name :
-       {"ListBox5", "CheckBox2", "Button13", "ChartView1", "ChartView2", "StringGrid2"}) {
+       {"MenuList", "ChosenMenuOnlyBox", "CsvButton", "TestChart", "AnswerChart", "DayTable"}) {
     SCOPED_TRACE(name);
     QWidget* control = Find<QWidget>(name);
     const QPoint unscrolled = control->mapTo(scroller->widget(), QPoint(0, 0));

@@ -80,6 +80,9 @@ class TPrivateSystemBus {
   // RealtimeKit answers on the bus. Once per test process: a second RealtimeKit started in the
   // same process refuses every thread.
   bool StartRealtimeKit(bool allow, int maxPriority) {
+    // The services give up at once when the bus is not listening yet.
+    for (int i = 0; i < 300 && !Listening(); ++i)  // 30 s for a busy machine
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     FAuthority = std::make_unique<TChildProcess>(
         std::vector<std::string>{SESSION_AUTHORITY, allow ? "allow" : "deny"},
         FFolder + "/authority.log");
@@ -98,6 +101,13 @@ class TPrivateSystemBus {
   std::string Address;
 
  private:
+  static bool Listening() {
+    sd_bus* bus = nullptr;
+    const bool connected = sd_bus_open_system(&bus) >= 0;
+    if (bus) sd_bus_flush_close_unref(bus);
+    return connected;
+  }
+
   static bool Answers() {
     sd_bus* bus = nullptr;
     if (sd_bus_open_system(&bus) < 0) return false;
