@@ -17,8 +17,8 @@ int CaptionRoom(const QPushButton& button) {
   QStyleOptionButton option;
   option.initFrom(&button);
   option.rect = QRect(QPoint(0, 0), kAnswerButtonSize);
-  const QRect contents = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option,
-                                                        &button);
+  const QRect contents =
+      button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
   const int margin = button.style()->pixelMetric(QStyle::PM_ButtonMargin, &option, &button);
   return contents.width() - margin;
 }

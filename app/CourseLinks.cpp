@@ -6,8 +6,8 @@
 #include <QListWidget>
 
 #include "Controls.h"
-#include "PageControl.h"
 #include "MainWindow.h"
+#include "PageControl.h"
 
 int TForm1::OfferMenu(const TTrainingMenu& menu) {
   for (std::int32_t i = 0; i < FMenus->Count(); ++i)

@@ -110,10 +110,13 @@ TCourseTab::TCourseTab(TLinks links, QWidget* parent) : QWidget(parent), FLinks(
   testsLabel->setBuddy(StageTestList);
   MoveOnLabel = WrappingLabel(this, "MoveOnLabel");
   NextStageButton = MakeButton(this, "NextStageButton", QStringLiteral("次の和音へ"));
-  PreviousStageButton = MakeButton(this, "PreviousStageButton", QStringLiteral("前のステージに戻る"));
+  PreviousStageButton =
+      MakeButton(this, "PreviousStageButton", QStringLiteral("前のステージに戻る"));
 
-  DailyGoalBox = MakeSpinBox(this, "DailyGoalBox", 1, kCourseMostGoal, QStringLiteral("1日の目標（回）"));
-  QuestionCountBox = MakeSpinBox(this, "QuestionCountBox", 1, kCourseMostQuestions, QStringLiteral("1回の問題数"));
+  DailyGoalBox =
+      MakeSpinBox(this, "DailyGoalBox", 1, kCourseMostGoal, QStringLiteral("1日の目標（回）"));
+  QuestionCountBox =
+      MakeSpinBox(this, "QuestionCountBox", 1, kCourseMostQuestions, QStringLiteral("1回の問題数"));
   auto* settings = new QGroupBox(QStringLiteral("コースの設定"), this);
   auto* form = new QFormLayout(settings);
   form->addRow(QStringLiteral("1日の目標（回）"), DailyGoalBox);
@@ -149,11 +152,16 @@ TCourseTab::TCourseTab(TLinks links, QWidget* parent) : QWidget(parent), FLinks(
   page->addLayout(stage, 1);
   page->addLayout(daily, 1);
 
-  connect(PracticeButton, &QPushButton::clicked, this, [this] { Guard([&] { PracticeButtonClick(); }); });
-  connect(NextStageButton, &QPushButton::clicked, this, [this] { Guard([&] { NextStageButtonClick(); }); });
-  connect(PreviousStageButton, &QPushButton::clicked, this, [this] { Guard([&] { PreviousStageButtonClick(); }); });
-  connect(DailyGoalBox, &QSpinBox::valueChanged, this, [this] { Guard([&] { SpinBox1Change(); }); });
-  connect(QuestionCountBox, &QSpinBox::valueChanged, this, [this] { Guard([&] { SpinBox2Change(); }); });
+  connect(PracticeButton, &QPushButton::clicked, this,
+          [this] { Guard([&] { PracticeButtonClick(); }); });
+  connect(NextStageButton, &QPushButton::clicked, this,
+          [this] { Guard([&] { NextStageButtonClick(); }); });
+  connect(PreviousStageButton, &QPushButton::clicked, this,
+          [this] { Guard([&] { PreviousStageButtonClick(); }); });
+  connect(DailyGoalBox, &QSpinBox::valueChanged, this,
+          [this] { Guard([&] { SpinBox1Change(); }); });
+  connect(QuestionCountBox, &QSpinBox::valueChanged, this,
+          [this] { Guard([&] { SpinBox2Change(); }); });
 
   // A damaged course file is told at start-up, once the window has read the history.
   QMetaObject::invokeMethod(
@@ -244,26 +252,26 @@ void TCourseTab::Refresh() {
   const TCourseStatus status = EvaluateCourse(FState, records, now);
 
   // The chord count is the number in the stage's menu title ("コース 3").
-  StageLabel->setText(FState.Begun()
-                      ? QStringLiteral("ステージ %1 / %2（和音 %3 つ）")
-                            .arg(FState.Stage)
-                            .arg(kCourseStages)
-                            .arg(StageChordCount(FState.Stage))
-                      : QStringLiteral("ステージ 1 / %1（まだ始めていません）").arg(kCourseStages));
+  StageLabel->setText(
+      FState.Begun() ? QStringLiteral("ステージ %1 / %2（和音 %3 つ）")
+                           .arg(FState.Stage)
+                           .arg(kCourseStages)
+                           .arg(StageChordCount(FState.Stage))
+                     : QStringLiteral("ステージ 1 / %1（まだ始めていません）").arg(kCourseStages));
   ShowChords();
   if (FState.Begun()) {
     StageDaysLabel->setText(QStringLiteral("このステージを始めた日: %1（%2 日目）\n"
-                                   "1つの和音に 2 週間（%3 日）ほどかけるのが目安です。")
-                        .arg(DateText(FState.StageBegan()))
-                        .arg(status.StageDay)
-                        .arg(kAdvisedDaysPerChord));
+                                           "1つの和音に 2 週間（%3 日）ほどかけるのが目安です。")
+                                .arg(DateText(FState.StageBegan()))
+                                .arg(status.StageDay)
+                                .arg(kAdvisedDaysPerChord));
   } else {
     StageDaysLabel->setText(QStringLiteral("「コースで練習」を押すとコースが始まります。"));
   }
   TodayLabel->setText(QStringLiteral("きょうのテスト: %1 / %2 回%3")
-                      .arg(status.Today)
-                      .arg(FState.DailyGoal)
-                      .arg(status.TodayMet ? QStringLiteral("（達成）") : QString()));
+                          .arg(status.Today)
+                          .arg(FState.DailyGoal)
+                          .arg(status.TodayMet ? QStringLiteral("（達成）") : QString()));
   GoalRunLabel->setText(QStringLiteral("目標を続けて達成した日数: %1 日").arg(status.Run));
   ShowTests(status);
   ShowMoveOn(status);
@@ -289,7 +297,8 @@ void TCourseTab::ShowChords() {
                 .arg(colour.name(), FromCp932(chord.Name), FromCp932(chord.ColourName),
                      newest ? QStringLiteral("　← 新しい和音") : QString());
   }
-  StageChordsLabel->setText(QStringLiteral("<table cellspacing=\"4\">") + rows + QStringLiteral("</table>"));
+  StageChordsLabel->setText(QStringLiteral("<table cellspacing=\"4\">") + rows +
+                            QStringLiteral("</table>"));
 }
 
 void TCourseTab::ShowTests(const TCourseStatus& status) {

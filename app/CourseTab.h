@@ -80,16 +80,16 @@ class TCourseTab : public QWidget {
   bool FLeftAlone = false;  // course.ini could not be read: it stays as it is
   bool FStale = true;
 
-  QLabel* StageLabel = nullptr;         // the stage: "ステージ 3 / 13"
-  QLabel* StageChordsLabel = nullptr;         // the stage's chords, each with its colour
-  QLabel* StageDaysLabel = nullptr;         // when the stage began and how many days it has lasted
-  QLabel* TodayLabel = nullptr;         // today's course tests against the day's goal
-  QLabel* GoalRunLabel = nullptr;        // the run of days the goal was met
-  QListWidget* StageTestList = nullptr;  // the stage's latest tests with their accuracy
-  QLabel* MoveOnLabel = nullptr;        // whether the stage's tests allow moving on, and why not
-  QPushButton* PracticeButton = nullptr;  // "コースで練習": a test of the stage's menu
+  QLabel* StageLabel = nullptr;            // the stage: "ステージ 3 / 13"
+  QLabel* StageChordsLabel = nullptr;      // the stage's chords, each with its colour
+  QLabel* StageDaysLabel = nullptr;        // when the stage began and how many days it has lasted
+  QLabel* TodayLabel = nullptr;            // today's course tests against the day's goal
+  QLabel* GoalRunLabel = nullptr;          // the run of days the goal was met
+  QListWidget* StageTestList = nullptr;    // the stage's latest tests with their accuracy
+  QLabel* MoveOnLabel = nullptr;           // whether the stage's tests allow moving on, and why not
+  QPushButton* PracticeButton = nullptr;   // "コースで練習": a test of the stage's menu
   QPushButton* NextStageButton = nullptr;  // "次の和音へ": the next stage, once allowed
   QPushButton* PreviousStageButton = nullptr;  // "前のステージに戻る": the stage before
-  QSpinBox* DailyGoalBox = nullptr;     // the day's goal, in course tests
-  QSpinBox* QuestionCountBox = nullptr;     // the questions of a course test
+  QSpinBox* DailyGoalBox = nullptr;            // the day's goal, in course tests
+  QSpinBox* QuestionCountBox = nullptr;        // the questions of a course test
 };

@@ -24,9 +24,9 @@
 #include "FileStream.h"
 #include "FlowLayout.h"
 #include "KeepAside.h"
+#include "MainWindow.h"
 #include "PageControl.h"
 #include "ProgressTab.h"
-#include "MainWindow.h"
 
 namespace {
 
@@ -150,8 +150,9 @@ void TForm1::FormCreate() {
   if (!FJournal) {
     // A history read in part, or a pending file that continues a records.dat that could not be
     // read, may lack the tests the journal follows.
-    RestoreFromJournal(*FRecords, FRecordsFile.Damaged || FRecordsFile.LeftAlone ? THistoryFile::ReadInPart
-                                                                        : THistoryFile::Whole);
+    RestoreFromJournal(*FRecords, FRecordsFile.Damaged || FRecordsFile.LeftAlone
+                                      ? THistoryFile::ReadInPart
+                                      : THistoryFile::Whole);
   }
 
   FTrainer = std::make_unique<TTrainer>();
@@ -218,8 +219,7 @@ void TForm1::CheckRoom() {
                              .arg(free / 1024));
 }
 
-bool TForm1::ReadyToLoad(const std::string& path, TDataFileState& file,
-                         const char* leftAloneText) {
+bool TForm1::ReadyToLoad(const std::string& path, TDataFileState& file, const char* leftAloneText) {
   const TFileLook look = LookAtFile(path);
   switch (look.State) {
     case TFileState::Missing:

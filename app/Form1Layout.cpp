@@ -25,9 +25,9 @@
 #include "FlowLayout.h"
 #include "HistoryList.h"
 #include "KeyboardAccess.h"
+#include "MainWindow.h"
 #include "PageControl.h"
 #include "ProgressTab.h"
-#include "MainWindow.h"
 
 namespace {
 
@@ -221,7 +221,8 @@ void TForm1::BuildControls() {
   ListBox2->setModel(FHistoryLines);
   Memo1 = MakeMemo(TabSheet3, "Memo1", QRect(224, 371, 186, 258), kLeft | kBottom);
   // Anchored to the bottom, as the history list beside it.
-  ConfusionPracticeButton = Make<QPushButton>(TabSheet3, "ConfusionPracticeButton", QRect(424, 371, 120, 27), kLeft | kBottom);
+  ConfusionPracticeButton = Make<QPushButton>(TabSheet3, "ConfusionPracticeButton",
+                                              QRect(424, 371, 120, 27), kLeft | kBottom);
   ConfusionPracticeButton->setText(QStringLiteral("取り違えを練習"));
   ConfusionPracticeButton->setAutoDefault(false);
 

@@ -19,9 +19,9 @@
 
 #include "Controls.h"
 #include "DataFolders.h"
+#include "MidiDevice.h"
 #include "StringGrid.h"
 #include "Timer.h"
-#include "MidiDevice.h"
 #include "TrainingCore.h"
 
 class QCheckBox;
@@ -128,8 +128,7 @@ class TForm1 : public QMainWindow {
   void CheckFolders();
   void CheckRoom();  // reports a disk too full to keep a finished test
   // leftAloneText: added to the report of a file this user may not read; nullptr: no report.
-  bool ReadyToLoad(const std::string& path, TDataFileState& file,
-                   const char* leftAloneText);
+  bool ReadyToLoad(const std::string& path, TDataFileState& file, const char* leftAloneText);
   bool TakeLoadedHistory(TLoadedHistory& loaded);  // false when the file was not read whole
   void LoadPendingRecords();
   void MergePendingRecords();
@@ -232,23 +231,25 @@ class TForm1 : public QMainWindow {
   void Button11Click();
 
   // The window's controls, each with its role; owned by their Qt parents.
-  TPageControl* PageControl1 = nullptr;  // the learner's pages; the authoring pages' tabs are hidden
+  TPageControl* PageControl1 =
+      nullptr;                       // the learner's pages; the authoring pages' tabs are hidden
   QStatusBar* StatusBar1 = nullptr;  // the status line: one message at a time, cleared by Timer4
-  QWidget* TabSheet1 = nullptr;  // "設定": device, instrument, learners
-  QWidget* TabSheet2 = nullptr;  // "テスト": the learner takes tests here
-  QWidget* TabSheet3 = nullptr;  // "成績": confusion matrix and accuracy of chosen tests
-  QWidget* TabSheet4 = nullptr;  // "メニューの作成" (hidden): the menu editor
-  QWidget* TabSheet5 = nullptr;  // "メニュー補助" (hidden): chord list generators
+  QWidget* TabSheet1 = nullptr;      // "設定": device, instrument, learners
+  QWidget* TabSheet2 = nullptr;      // "テスト": the learner takes tests here
+  QWidget* TabSheet3 = nullptr;      // "成績": confusion matrix and accuracy of chosen tests
+  QWidget* TabSheet4 = nullptr;      // "メニューの作成" (hidden): the menu editor
+  QWidget* TabSheet5 = nullptr;      // "メニュー補助" (hidden): chord list generators
   QWidget* TabSheet6 = nullptr;  // "メニュー補助2" (hidden): major triads between two notes
   // TabSheet1 "設定"
-  QListWidget* ListBox1 = nullptr;  // the MIDI output devices
-  QPushButton* Button1 = nullptr;  // "デバイスの変更": opens the selected device
-  QPushButton* Button6 = nullptr;  // "音色の変更": sends Edit1's program, plays a chord
-  QLineEdit* Edit1 = nullptr;  // the instrument (program) number
+  QListWidget* ListBox1 = nullptr;     // the MIDI output devices
+  QPushButton* Button1 = nullptr;      // "デバイスの変更": opens the selected device
+  QPushButton* Button6 = nullptr;      // "音色の変更": sends Edit1's program, plays a chord
+  QLineEdit* Edit1 = nullptr;          // the instrument (program) number
   QLabel* DeviceStateLabel = nullptr;  // the device's state: open, or not open and why
   QLabel* VolumeLabel = nullptr;       // caption of VolumeBar, with its value
   QSlider* VolumeBar = nullptr;        // the built-in synthesizer's volume, 0..100 %
-  QCheckBox* ChildButtonsBox = nullptr;  // "こども向けのボタン": the course's chords as coloured flags
+  QCheckBox* ChildButtonsBox =
+      nullptr;  // "こども向けのボタン": the course's chords as coloured flags
   QLabel* LearnerLabel = nullptr;              // caption of LearnerList
   QListWidget* LearnerList = nullptr;          // the learners; the current one is selected at start
   QPushButton* LearnerAddButton = nullptr;     // "追加": a new learner with folders of their own
@@ -258,15 +259,15 @@ class TForm1 : public QMainWindow {
   TLearnerHooks FLearners;
   // TabSheet2 "テスト"
   TFlowPanel* FlowPanel1 = nullptr;  // one answer button per answer of the menu
-  QListWidget* ListBox3 = nullptr;  // the menu titles; the selected one is tested
-  QPlainTextEdit* Memo2 = nullptr;  // the chosen menu's title
-  QLabel* Label2 = nullptr;  // lead-in and question counter
-  QPushButton* Button3 = nullptr;  // "スタート" / "中止": starts or stops a test
-  QLabel* Label5 = nullptr;  // "トップノートを強調", names ScrollBar1
+  QListWidget* ListBox3 = nullptr;   // the menu titles; the selected one is tested
+  QPlainTextEdit* Memo2 = nullptr;   // the chosen menu's title
+  QLabel* Label2 = nullptr;          // lead-in and question counter
+  QPushButton* Button3 = nullptr;    // "スタート" / "中止": starts or stops a test
+  QLabel* Label5 = nullptr;          // "トップノートを強調", names ScrollBar1
   QScrollBar* ScrollBar1 = nullptr;  // velocity of the notes below a chord's top note
-  QPushButton* Button12 = nullptr;  // "かんにんぐ": shows the current answer in Label3
-  QLabel* Label3 = nullptr;  // the last peeked answer name
-  QCheckBox* CheckBox1 = nullptr;  // "カンニングをゆるす": shows or hides Button12
+  QPushButton* Button12 = nullptr;   // "かんにんぐ": shows the current answer in Label3
+  QLabel* Label3 = nullptr;          // the last peeked answer name
+  QCheckBox* CheckBox1 = nullptr;    // "カンニングをゆるす": shows or hides Button12
   // TabSheet3 "成績"
   TStringGrid* StringGrid1 = nullptr;  // the confusion matrix of the selected tests
   QListView* ListBox2 = nullptr;  // the history, newest first; its lines come from FHistoryLines
@@ -276,27 +277,27 @@ class TForm1 : public QMainWindow {
   QPushButton* ConfusionPracticeButton = nullptr;
   // TabSheet4 "メニューの作成"
   QListWidget* ListBox4 = nullptr;  // the menu titles, for editing
-  QPushButton* Button4 = nullptr;  // "ついか": adds a menu from Edit2, Memo3, Memo4
-  QPushButton* Button5 = nullptr;  // "さくじょ": deletes the selected menu
-  QLabel* Label4 = nullptr;  // "問題数", names Edit2
-  QLineEdit* Edit2 = nullptr;  // the question count of the edited menu
+  QPushButton* Button4 = nullptr;   // "ついか": adds a menu from Edit2, Memo3, Memo4
+  QPushButton* Button5 = nullptr;   // "さくじょ": deletes the selected menu
+  QLabel* Label4 = nullptr;         // "問題数", names Edit2
+  QLineEdit* Edit2 = nullptr;       // the question count of the edited menu
   QPlainTextEdit* Memo3 = nullptr;  // the title of the edited menu
   QPlainTextEdit* Memo4 = nullptr;  // the chord lines of the edited menu
   QPushButton* Button14 = nullptr;  // "書き出し": writes menus to a menu file
   QPushButton* Button15 = nullptr;  // "読み込み": adds the menus of a menu file to the library
   // TabSheet5 "メニュー補助"
-  QPushButton* Button2 = nullptr;  // "たんおん": single notes into Memo5
-  QPushButton* Button7 = nullptr;  // "わおんのとっぷ": triads down from a top note
-  QPushButton* Button8 = nullptr;  // "わおんのるーと": triads up from a bottom note
-  QPushButton* Button9 = nullptr;  // "学習用和音": major-triad notes per root, for study
+  QPushButton* Button2 = nullptr;   // "たんおん": single notes into Memo5
+  QPushButton* Button7 = nullptr;   // "わおんのとっぷ": triads down from a top note
+  QPushButton* Button8 = nullptr;   // "わおんのるーと": triads up from a bottom note
+  QPushButton* Button9 = nullptr;   // "学習用和音": major-triad notes per root, for study
   QPushButton* Button10 = nullptr;  // "CFGの転回形": inversions of five major triads, appended
   QPlainTextEdit* Memo5 = nullptr;  // the generated chord list
   // TabSheet6 "メニュー補助2"
-  QLabel* Label1 = nullptr;  // "最低音、最高音、ルート", names Edit3 to Edit5
+  QLabel* Label1 = nullptr;         // "最低音、最高音、ルート", names Edit3 to Edit5
   QPushButton* Button11 = nullptr;  // "メジャーコード": major triads from Edit5 within Edit3..Edit4
-  QLineEdit* Edit3 = nullptr;  // the lowest note
-  QLineEdit* Edit4 = nullptr;  // the highest note
-  QLineEdit* Edit5 = nullptr;  // the root note
+  QLineEdit* Edit3 = nullptr;       // the lowest note
+  QLineEdit* Edit4 = nullptr;       // the highest note
+  QLineEdit* Edit5 = nullptr;       // the root note
   QPlainTextEdit* Memo6 = nullptr;  // the generated chord list
   // TabSheet7 "推移": the learner's progress over time, after "成績"
   TProgressTab* TabSheet7 = nullptr;
@@ -353,7 +354,7 @@ class TForm1 : public QMainWindow {
   // saves in flight, which tell it when they have landed.
   std::shared_ptr<THistoryJournal> FJournal;
   bool FJournalFailing = false;  // its failure is told once, not after every test
-  bool FClosing = false;  // set by the destructor: handlers no longer run
+  bool FClosing = false;         // set by the destructor: handlers no longer run
   // Writes menus.dat and records.dat after each change, away from the window. Last, so it goes
   // first and nothing it tells arrives at a window half gone.
   TBackgroundSaver FSaver{[this](const std::string& text) { BackgroundSaveFailed(text); }};

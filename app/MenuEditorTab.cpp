@@ -61,8 +61,7 @@ void TForm1::Button14Click() {
   }
   const QString caption = s >= 0 ? QStringLiteral("「%1」を書き出し").arg(ListBox4->item(s)->text())
                                  : QStringLiteral("すべてのメニューを書き出し");
-  const QString path =
-      AskSaveFileName(this, caption, kMenuFileFilters, QStringLiteral("menus"));
+  const QString path = AskSaveFileName(this, caption, kMenuFileFilters, QStringLiteral("menus"));
   if (path.isEmpty()) return;
   ExportMenus(QFile::encodeName(path).toStdString(), menus);
 }

@@ -105,7 +105,7 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
   DayTable->setObjectName(QStringLiteral("DayTable"));
   DayTable->setAccessibleName(QStringLiteral("日ごとの成績"));
   DayTable->setHorizontalHeaderLabels({QStringLiteral("日付"), QStringLiteral("テスト数"),
-                                          QStringLiteral("問題数"), QStringLiteral("正答率")});
+                                       QStringLiteral("問題数"), QStringLiteral("正答率")});
   DayTable->verticalHeader()->hide();
   DayTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   DayTable->setEditTriggers(QAbstractItemView::NoEditTriggers);

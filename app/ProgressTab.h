@@ -94,13 +94,13 @@ class TProgressTab : public QWidget {
   };
   std::vector<TAnswerLine> FAnswerLines;
 
-  QListWidget* MenuList = nullptr;      // the distinct menus of the history, newest first
-  QPushButton* CsvButton = nullptr;      // "CSVで保存": writes the history as a CSV file
-  QCheckBox* ChosenMenuOnlyBox = nullptr;       // writes only the chosen menu's tests when ticked
-  QWidget* TestsPlace = nullptr;        // holds TestChart, accuracy per test over time
-  QWidget* AnswersPlace = nullptr;      // holds AnswerChart, accuracy per answer per day
-  QListWidget* AnswerList = nullptr;    // chooses the answers AnswerChart draws, by their ticks
-  QTableWidget* DayTable = nullptr;  // per day: tests, questions, accuracy
+  QListWidget* MenuList = nullptr;         // the distinct menus of the history, newest first
+  QPushButton* CsvButton = nullptr;        // "CSVで保存": writes the history as a CSV file
+  QCheckBox* ChosenMenuOnlyBox = nullptr;  // writes only the chosen menu's tests when ticked
+  QWidget* TestsPlace = nullptr;           // holds TestChart, accuracy per test over time
+  QWidget* AnswersPlace = nullptr;         // holds AnswerChart, accuracy per answer per day
+  QListWidget* AnswerList = nullptr;       // chooses the answers AnswerChart draws, by their ticks
+  QTableWidget* DayTable = nullptr;        // per day: tests, questions, accuracy
   bool FChartsTried = false;
   // The charts (TestChart and AnswerChart) from the plug-in; their views belong to the places.
   std::unique_ptr<TProgressCharts> FCharts;

@@ -13,9 +13,9 @@
 #include "AnswerButtons.h"
 #include "Controls.h"
 #include "FlowLayout.h"
+#include "MainWindow.h"
 #include "PageControl.h"
 #include "TestEndText.h"
-#include "MainWindow.h"
 
 namespace {
 constexpr int kLeadInIntervalMs = 500;

@@ -15,11 +15,11 @@
 #include "FileLook.h"
 #include "LearnerWindows.h"
 #include "Learners.h"
+#include "MainWindow.h"
 #include "MidiOutput.h"
 #include "QtTranslation.h"
 #include "RaiseRequest.h"
 #include "SignalClose.h"
-#include "MainWindow.h"
 #include "SingleInstance.h"
 
 int main(int argc, char* argv[]) {

@@ -1,7 +1,7 @@
+#include "MidiDevice.h"
+
 #include <algorithm>
 #include <stdexcept>
-
-#include "MidiDevice.h"
 
 TMidiDevice::TMidiDevice(std::unique_ptr<TMidiOutput> output, std::int32_t channelCount,
                          std::shared_ptr<TMidiClock> clock)

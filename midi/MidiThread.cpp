@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "SenderPriority.h"
 #include "MidiDevice.h"
+#include "SenderPriority.h"
 
 TMidiThread::TMidiThread(TMidiDevice& device, std::shared_ptr<TMidiClock> clock)
     : FDevice(device), FClock(std::move(clock)) {

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <utility>
 
+#include "Errors.h"
 #include "ZlibReader.h"
 #include "ZlibWriter.h"
-#include "Errors.h"
 
 namespace {
 

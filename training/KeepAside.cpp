@@ -61,7 +61,8 @@ std::string KeepAside(const std::string& path) {
 
   if (S_ISREG(entry.st_mode)) {
     if (::link(path.c_str(), kept.c_str()) == 0) return kept;
-    if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != ENOTSUP) Fail(path, kept, errno);
+    if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != ENOTSUP)
+      Fail(path, kept, errno);
     CopyTo(path, kept);  // a folder without hard links
   } else if (S_ISLNK(entry.st_mode) && leadsToFile) {
     CopyTo(path, kept);

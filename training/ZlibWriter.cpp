@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::size_t kChunk = 64 * 1024;  // a block's deflate output grows by this much
+constexpr std::size_t kChunk = 64 * 1024;   // a block's deflate output grows by this much
 constexpr std::size_t kWindow = 32 * 1024;  // deflate's window: all a block can refer back to
 // Blocks deflating at once while the caller waits; between waits one deflates while the caller
 // gathers the next. Bounds the memory held, too.

@@ -58,8 +58,9 @@ int main(int argc, char* argv[]) {
     }
   }
   std::sort(times.begin(), times.end());
-  std::printf("answer buttons for %d answers, %d rounds: median %.1f ms, best %.1f ms, "
-              "worst %.1f ms (goal: at most 100 ms)\n",
-              answers, rounds, times[times.size() / 2], times.front(), times.back());
+  std::printf(
+      "answer buttons for %d answers, %d rounds: median %.1f ms, best %.1f ms, "
+      "worst %.1f ms (goal: at most 100 ms)\n",
+      answers, rounds, times[times.size() / 2], times.front(), times.back());
   return 0;
 }

@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "FlowLayout.h"
-#include "RecordingMidiOutput.h"
 #include "MainWindow.h"
 #include "PluginLibrary.h"
+#include "RecordingMidiOutput.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <ctime>
 #include <vector>
 
-#include "ProgressTab.h"
 #include "PluginLibrary.h"
+#include "ProgressTab.h"
 
 namespace {
 

@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "FlowLayout.h"
+#include "MainWindow.h"
+#include "PluginLibrary.h"
 #include "RecordingMidiOutput.h"
 #include "TestBytes.h"
 #include "Timer.h"
-#include "MainWindow.h"
-#include "PluginLibrary.h"
 
 namespace {
 

@@ -32,9 +32,9 @@
 
 #include "CourseTab.h"
 #include "FlowLayout.h"
-#include "RecordingMidiOutput.h"
 #include "MainWindow.h"
 #include "PluginLibrary.h"
+#include "RecordingMidiOutput.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "FlowLayout.h"
+#include "MainWindow.h"
 #include "RecordingMidiOutput.h"
 #include "Timer.h"
-#include "MainWindow.h"
 
 // The MIDI sender's time for tests: every pause of the sender is exactly one millisecond, so
 // the passes, and the times the recording port stamps, follow the queue and not the load of the

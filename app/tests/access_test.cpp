@@ -2,7 +2,6 @@
 // reaches, the page lock against every path, keys on buttons, lists, the scroll bar and the
 // grid, the Tab order, accessible names and announcements, and the answer panel that scrolls.
 
-#include <QTest>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAccessibleEditableTextInterface>
@@ -14,6 +13,7 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 #include <functional>

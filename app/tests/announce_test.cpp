@@ -129,9 +129,10 @@ TEST_F(AnnounceTest, EveryStatusMessageIsToldEachTimeItIsShown) {
     const char* Button;
     const char* Text;
   };
-  const TCase cases[] = {{"Button3", "練習メニューを選んでください"},  // no menu selected
-                         {"Button1", "デバイスを選んでください"},      // no device selected
-                         {"ConfusionPracticeButton", "テストを選んでください"}};  // no test selected
+  const TCase cases[] = {
+      {"Button3", "練習メニューを選んでください"},             // no menu selected
+      {"Button1", "デバイスを選んでください"},                 // no device selected
+      {"ConfusionPracticeButton", "テストを選んでください"}};  // no test selected
   List("ListBox3")->clearSelection();
   List("ListBox1")->clearSelection();
   Clock.Advance(0);

@@ -84,8 +84,8 @@ TEST_F(ChordListTabTest, InversionsAreAppended) {
   Press("Button10");
   EXPECT_EQ(LinesOf("Memo5"), lines.mid(1));
   // After a text that ends with a line break, the list starts on the empty last line.
-  for (const QString& before : {QStringLiteral("x\n"), QStringLiteral("x\n\n"),
-                                QStringLiteral("\n")}) {
+  for (const QString& before :
+       {QStringLiteral("x\n"), QStringLiteral("x\n\n"), QStringLiteral("\n")}) {
     Find<QPlainTextEdit>("Memo5")->setPlainText(before);
     Press("Button10");
     QStringList expected = before.split(u'\n');

@@ -2,12 +2,12 @@
 // back, today's count and the run of days across midnight on the page's clock, a damaged course
 // file, the children's coloured answer buttons, and "取り違えを練習" on the results page.
 
-#include <QTest>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTest>
 #include <set>
 
 #include "../../training/tests/HistoryBuilder.h"

@@ -7,12 +7,12 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <optional>
 
 #include "Payload.h"

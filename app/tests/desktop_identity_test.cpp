@@ -1,8 +1,6 @@
 // The desktop identity: the window names the desktop file that the installation puts in
 // share/applications, and carries the icon compiled into the program.
 
-#include "DesktopIdentity.h"
-
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -10,6 +8,8 @@
 #include <QIcon>
 #include <QImage>
 #include <QWidget>
+
+#include "DesktopIdentity.h"
 
 namespace {
 
@@ -32,9 +32,8 @@ TEST(DesktopIdentityTest, GivesEveryWindowTheIconInBothSizes) {
 
   const QString name = QGuiApplication::desktopFileName();
   for (const int size : {48, 256}) {
-    const QImage shipped(QStringLiteral(TONFALO_PACKAGING_SOURCE_DIR "/icons/%1-%2.png")
-                             .arg(name)
-                             .arg(size));
+    const QImage shipped(
+        QStringLiteral(TONFALO_PACKAGING_SOURCE_DIR "/icons/%1-%2.png").arg(name).arg(size));
     ASSERT_FALSE(shipped.isNull()) << size;
     // Compared premultiplied, as a pixmap holds it: unpremultiplying rounds the soft edges.
     const QImage shown = icon.pixmap(QSize(size, size)).toImage();

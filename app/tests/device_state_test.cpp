@@ -2,8 +2,8 @@
 // line and on the settings page, a test without a device says it will be silent, and a slow open
 // never holds the window.
 
-#include <QTest>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 
 #include "Controls.h"

@@ -1,8 +1,8 @@
 // A full disk: told at start-up, finished tests kept in memory and saved once there is room
 // again, and a damaged file kept aside without its name ever standing empty.
 
-#include <QTest>
 #include <QByteArray>
+#include <QTest>
 #include <memory>
 
 #include "OneQuestionFixture.h"

@@ -464,8 +464,8 @@ TEST_F(ProgramTest, TheMarkerStaysUntilTheThreeFilesAreSaved) {
   // A start in the meantime ends as a second start: it neither reads nor writes a file.
   QProcess second;
   Launch(second);
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return IsFirstInstance() || first.state() != QProcess::Running; }, 60000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return IsFirstInstance() || first.state() != QProcess::Running; }, 60000));
   // The moment the marker is free, the saves are done: records.dat has been replaced and
   // config.ini written.
   EXPECT_NE(inode("records.dat"), before);

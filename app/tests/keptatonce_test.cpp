@@ -6,11 +6,11 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <QTest>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>

@@ -2,10 +2,10 @@
 
 #include "Learners.h"
 
-#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QTest>
 #include <optional>
 
 #include "Controls.h"
@@ -172,7 +172,8 @@ class LearnerWindow : public TOneQuestionFixture {
     const int made = WindowsMade;
     Button("LearnerSwitchButton")->click();
     // Counted, not told by its address: the new window may take the old one's memory.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowsMade > made; }, 10000)) << Status().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowsMade > made; }, 10000))
+        << Status().toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     Clock.Advance(0);
   }

@@ -71,7 +71,8 @@ TEST_F(MenuFilesTest, ExportThenImportRoundTripsByteForByte) {
   Export("all.menus");
   Import("all.menus");
   ASSERT_EQ(Form->Menus().Count(), 6);
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Form->Menus().Items(3 + i).SameAs(Form->Menus().Items(i)));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(Form->Menus().Items(3 + i).SameAs(Form->Menus().Items(i)));
   EXPECT_TRUE(Reports.isEmpty());
 }
 

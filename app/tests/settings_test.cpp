@@ -1,10 +1,10 @@
 // The settings tab and config.ini: the saved device, the peek permission, the instrument number
 // and what an exit writes.
 
-#include <QTest>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QSlider>
+#include <QTest>
 
 #include "FormFixture.h"
 
@@ -68,7 +68,8 @@ TEST_P(SavedDeviceTest, SelectsAndOpensTheSavedDevice) {
     return;
   }
   EXPECT_EQ(Status(), "");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !Midi->Opens().empty(); }, 10000));  // opened on its own thread
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return !Midi->Opens().empty(); }, 10000));  // opened on its own thread
   EXPECT_EQ(Midi->Opens(), std::vector<std::int32_t>{GetParam().Selected});
   EXPECT_EQ(Midi->OpenPort(), GetParam().Selected);
   PlayTestChord(0);
@@ -272,17 +273,14 @@ TEST_P(VolumeSettingTest, TheSavedVolumeIsReadLikeTheOtherNumbersAndClamped) {
             QStringLiteral("音量（内蔵シンセサイザー）: %1 %").arg(GetParam().Volume));
 }
 
-INSTANTIATE_TEST_SUITE_P(Config, VolumeSettingTest,
-                         ::testing::Values(TVolumeCase{"[a]\r\nvol=40\r\n", 40},
-                                           TVolumeCase{"[a]\r\nvol= 0x20\r\n", 32},
-                                           TVolumeCase{"[a]\r\nvol=$64\r\n", 100},
-                                           TVolumeCase{"[a]\r\nvol=150\r\n", 100},
-                                           TVolumeCase{"[a]\r\nvol=-5\r\n", 0},
-                                           TVolumeCase{"[a]\r\nvol=0\r\n", 0},
-                                           TVolumeCase{"[a]\r\nvol=laut\r\n", 100},
-                                           TVolumeCase{"[a]\r\nvol=\r\n", 100},
-                                           TVolumeCase{"[A]\r\nVOL = 7\r\n", 7},
-                                           TVolumeCase{"", 100}));
+INSTANTIATE_TEST_SUITE_P(
+    Config, VolumeSettingTest,
+    ::testing::Values(TVolumeCase{"[a]\r\nvol=40\r\n", 40}, TVolumeCase{"[a]\r\nvol= 0x20\r\n", 32},
+                      TVolumeCase{"[a]\r\nvol=$64\r\n", 100},
+                      TVolumeCase{"[a]\r\nvol=150\r\n", 100}, TVolumeCase{"[a]\r\nvol=-5\r\n", 0},
+                      TVolumeCase{"[a]\r\nvol=0\r\n", 0}, TVolumeCase{"[a]\r\nvol=laut\r\n", 100},
+                      TVolumeCase{"[a]\r\nvol=\r\n", 100}, TVolumeCase{"[A]\r\nVOL = 7\r\n", 7},
+                      TVolumeCase{"", 100}));
 
 TEST_F(SettingsTest, TheVolumeGoesToTheDeviceAndIntoConfigIniAndBack) {
   WriteConfig("[a]\r\ndev=Port B\r\n");

@@ -41,8 +41,8 @@ class StartupTest : public TFormFixture {
     record.Prepare(*Menu("r"));
     TMemoryStream secondTime;
     secondTime.WriteDouble(40181.5);
-    const QByteArray payload = Int32Bytes(2) + ToQByteArray(EntryForm(40180.5, record)) +
-                               ToQByteArray(secondTime.Data());
+    const QByteArray payload =
+        Int32Bytes(2) + ToQByteArray(EntryForm(40180.5, record)) + ToQByteArray(secondTime.Data());
     return Compress(payload + QByteArray("\x02\x00", 2));
   }
 };

@@ -1,10 +1,10 @@
 // The test tab driven by clicks: a whole test of the default menu, its timeline and MIDI
 // messages, ignored clicks, stopping, peeking, listening, and menus that cannot give a test.
 
-#include <QTest>
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTest>
 #include <algorithm>
 #include <set>
 

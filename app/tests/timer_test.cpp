@@ -8,7 +8,6 @@
 #include <QTest>
 #include <vector>
 
-
 namespace {
 
 class TimerTest : public ::testing::Test {

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "JackServer.h"
-#include "SynthMidiOutput.h"
 #include "MidiDevice.h"
+#include "SynthMidiOutput.h"
 
 namespace {
 

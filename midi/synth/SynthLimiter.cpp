@@ -5,8 +5,8 @@
 
 TSynthLimiter::TSynthLimiter(double sampleRate, std::shared_ptr<std::atomic<int>> volume)
     : FVolume(volume ? std::move(volume) : std::make_shared<std::atomic<int>>(100)) {
-  const auto lookAhead =
-      std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(sampleRate * kLookAheadMs / 1000)));
+  const auto lookAhead = std::max<std::size_t>(
+      1, static_cast<std::size_t>(std::lround(sampleRate * kLookAheadMs / 1000)));
   FDelayLeft.assign(lookAhead, 0.0f);
   FDelayRight.assign(lookAhead, 0.0f);
   FNeeded.assign(lookAhead, 1.0f);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "HandClock.h"
-#include "RecordingMidiOutput.h"
 #include "MidiDevice.h"
+#include "RecordingMidiOutput.h"
 
 using TSent = std::pair<std::uint32_t, std::uint32_t>;  // clock reading, packed message
 

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "JackServer.h"
+#include "MidiDevice.h"
 #include "SoundFontPath.h"
 #include "SynthMidiOutput.h"
-#include "MidiDevice.h"
 
 namespace {
 

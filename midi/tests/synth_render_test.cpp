@@ -7,8 +7,8 @@
 #include <set>
 
 #include "AudioAnalysis.h"
-#include "SynthEngine.h"
 #include "MidiDevice.h"
+#include "SynthEngine.h"
 
 namespace {
 

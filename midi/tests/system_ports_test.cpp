@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "CombinedMidiOutput.h"
+#include "MidiDevice.h"
 #include "RecordingMidiOutput.h"
 #include "RtMidiOutput.h"
-#include "MidiDevice.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 //   make_seeds FOLDER  ->  FOLDER/menus/*, FOLDER/records/*, FOLDER/journal/*, FOLDER/inifile/*
 // Data file seeds are payloads (the fuzz targets wrap them in zlib themselves).
 
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

@@ -6,8 +6,6 @@
 
 #include <csignal>
 
-#include "ZlibReader.h"
-#include "ZlibWriter.h"
 #include "Errors.h"
 #include "FileStream.h"
 #include "IniFile.h"
@@ -16,6 +14,8 @@
 #include "RecordManager.h"
 #include "TestSupport.h"
 #include "Trainer.h"
+#include "ZlibReader.h"
+#include "ZlibWriter.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 // The history as CSV: a fixed history written in both layouts and compared byte for byte with
 // files written by hand; the quoting and one-line rules on their own.
 
+#include "HistoryCsv.h"
+
 #include <gtest/gtest.h>
 
 #include "HistoryBuilder.h"
-#include "HistoryCsv.h"
 #include "TestSupport.h"
 
 namespace {
@@ -18,9 +19,9 @@ std::string Expected(const char* name) {
 // rows); chord names with a comma and with double quotes.
 class HistoryCsvTest : public ::testing::Test {
  protected:
-  std::unique_ptr<TTrainingMenu> M1 = MakeMenu(
-      "音階, \"長\"\r\n2行目", 3,
-      {{{60, 64, 67}, "C,maj"}, {{57, 60, 64}, "A \"min\""}, {{60}, "①㈱髙"}});
+  std::unique_ptr<TTrainingMenu> M1 =
+      MakeMenu("音階, \"長\"\r\n2行目", 3,
+               {{{60, 64, 67}, "C,maj"}, {{57, 60, 64}, "A \"min\""}, {{60}, "①㈱髙"}});
   std::unique_ptr<TTrainingMenu> M2 = MakeMenu("Ⅱ表\nLF\rCR", 2, {{{62}, "レ"}, {{64}, "ミ"}});
   TRecordManager Records;
 
@@ -58,8 +59,7 @@ TEST_F(HistoryCsvTest, OneMenusTestsAreTheirRowsOnly) {
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(HistoryCsv(Records, std::vector<std::int32_t>{0, 2}, THistoryCsvLayout::PerTest),
             lines[0] + lines[1] + lines[3]);
-  EXPECT_EQ(HistoryCsv(Records, std::vector<std::int32_t>{}, THistoryCsvLayout::PerTest),
-            lines[0]);
+  EXPECT_EQ(HistoryCsv(Records, std::vector<std::int32_t>{}, THistoryCsvLayout::PerTest), lines[0]);
 }
 
 TEST(HistoryCsvFields, QuotingOneLineAndDates) {
@@ -72,7 +72,7 @@ TEST(HistoryCsvFields, QuotingOneLineAndDates) {
                           {" x ", " x "}};
   for (const TCase& c : fields) EXPECT_EQ(CsvField(c.In), c.Out) << c.In;
 
-  const TCase lines[] = {{"a\r\nb", "a b"},    {"a\nb", "a b"},      {"a\rb", "a b"},
+  const TCase lines[] = {{"a\r\nb", "a b"},      {"a\nb", "a b"},    {"a\rb", "a b"},
                          {"a\r\n\r\nb", "a  b"}, {"a\n\rb", "a  b"}, {"\r\n", " "}};
   for (const TCase& c : lines) EXPECT_EQ(OneLine(c.In), c.Out) << c.In;
 

@@ -1,10 +1,11 @@
 // Menu files: written from some menus of a library, read back into another, and refused whole
 // when damaged.
 
+#include "MenuExchange.h"
+
 #include <gtest/gtest.h>
 
 #include "HistoryBuilder.h"
-#include "MenuExchange.h"
 #include "TestSupport.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "Errors.h"
 #include "TestRecord.h"
-#include "Trainer.h"
 #include "TestSupport.h"
+#include "Trainer.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "ByteStream.h"
-#include "ZlibReader.h"
-#include "ZlibWriter.h"
 #include "Errors.h"
 #include "FileStream.h"
 #include "TestSupport.h"
+#include "ZlibReader.h"
+#include "ZlibWriter.h"
 
 namespace {
 

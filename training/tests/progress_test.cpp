@@ -1,10 +1,11 @@
 // The progress figures of a fixed history, checked against values worked out by hand.
 
+#include "Progress.h"
+
 #include <gtest/gtest.h>
 
 #include "HistoryBuilder.h"
 #include "HistoryNumbers.h"
-#include "Progress.h"
 
 namespace {
 
@@ -12,23 +13,24 @@ namespace {
 // Entries, oldest first: A A A B A A B A, over days 1, 2, 3, 4 and 5 of March 2026.
 class ProgressTest : public ::testing::Test {
  protected:
-  std::unique_ptr<TTrainingMenu> A = MakeMenu(
-      "A", 4,
-      {{{60, 64, 67}, "ドミソ4"}, {{59, 62, 67}, "シレソ3"}, {{64, 67, 72}, "ドミソ4"},
-       {{57, 60, 65}, "ラドファ3"}});
+  std::unique_ptr<TTrainingMenu> A = MakeMenu("A", 4,
+                                              {{{60, 64, 67}, "ドミソ4"},
+                                               {{59, 62, 67}, "シレソ3"},
+                                               {{64, 67, 72}, "ドミソ4"},
+                                               {{57, 60, 65}, "ラドファ3"}});
   std::unique_ptr<TTrainingMenu> B =
       MakeMenu("B", 2, {{{60, 64, 67}, "ドミソ4"}, {{59, 62, 67}, "シレソ3"}});
   TRecordManager Records;
 
   void SetUp() override {
-    AddTest(Records, *A, At(2026, 3, 1, 9, 0), {0, 1, 2, 3}, {0, 0, 0, 0});     // 2 / 4
-    AddTest(Records, *A, At(2026, 3, 1, 21, 30), {0, 1, 3, 3}, {1, 1, 1, 1});   // 1 / 4
-    AddTest(Records, *A, At(2026, 3, 2, 10, 0), {0, 1, 2, 3}, {0, 1, 0, 2});    // 4 / 4
-    AddTest(Records, *B, At(2026, 3, 2, 11, 0), {0, 1}, {0, 0});                // B
-    AddTest(Records, *A, At(2026, 3, 3, 8, 0), {1, 1, 3, 0}, {1, 0, 2, 0});     // 3 / 4
-    AddTest(Records, *A, At(2026, 3, 3, 8, 10), {0, 0, 0, 0}, {0, 0, 0, -1});   // 3 / 3
-    AddTest(Records, *B, At(2026, 3, 4, 7, 0), {1, 1}, {1, 1});                 // B
-    AddTest(Records, *A, At(2026, 3, 5, 12, 0), {3, 3, 3, 3}, {2, 2, 0, 0});    // 2 / 4
+    AddTest(Records, *A, At(2026, 3, 1, 9, 0), {0, 1, 2, 3}, {0, 0, 0, 0});    // 2 / 4
+    AddTest(Records, *A, At(2026, 3, 1, 21, 30), {0, 1, 3, 3}, {1, 1, 1, 1});  // 1 / 4
+    AddTest(Records, *A, At(2026, 3, 2, 10, 0), {0, 1, 2, 3}, {0, 1, 0, 2});   // 4 / 4
+    AddTest(Records, *B, At(2026, 3, 2, 11, 0), {0, 1}, {0, 0});               // B
+    AddTest(Records, *A, At(2026, 3, 3, 8, 0), {1, 1, 3, 0}, {1, 0, 2, 0});    // 3 / 4
+    AddTest(Records, *A, At(2026, 3, 3, 8, 10), {0, 0, 0, 0}, {0, 0, 0, -1});  // 3 / 3
+    AddTest(Records, *B, At(2026, 3, 4, 7, 0), {1, 1}, {1, 1});                // B
+    AddTest(Records, *A, At(2026, 3, 5, 12, 0), {3, 3, 3, 3}, {2, 2, 0, 0});   // 2 / 4
   }
 
   std::vector<TProgressMenu> Groups() const { return GroupMenus(MenuNumbers(Records)); }
@@ -57,12 +59,9 @@ TEST_F(ProgressTest, PointsAndMovingAverage) {
     double Accuracy, Average;
   };
   const TExpected expected[] = {
-      {0, 2, 4, 50, 50},
-      {1, 1, 4, 25, 37.5},
-      {2, 4, 4, 100, 175.0 / 3},
-      {4, 3, 4, 75, 62.5},
-      {5, 3, 3, 100, 70},
-      {7, 2, 4, 50, 70},  // 25, 100, 75, 100 and 50: the first test has left the window
+      {0, 2, 4, 50, 50},  {1, 1, 4, 25, 37.5}, {2, 4, 4, 100, 175.0 / 3}, {4, 3, 4, 75, 62.5},
+      {5, 3, 3, 100, 70}, {7, 2, 4, 50, 70},  // 25, 100, 75, 100 and 50: the first test has left
+                                              // the window
   };
   ASSERT_EQ(progress.Points.size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {

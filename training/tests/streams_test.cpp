@@ -3,11 +3,11 @@
 #include <atomic>
 #include <cstring>
 
-#include "ZlibReader.h"
-#include "ZlibWriter.h"
 #include "Errors.h"
 #include "FileStream.h"
 #include "TestSupport.h"
+#include "ZlibReader.h"
+#include "ZlibWriter.h"
 
 namespace {
 
@@ -38,9 +38,8 @@ INSTANTIATE_TEST_SUITE_P(Inflate, ZlibTest,
                          ::testing::Values(TZlibReader::TInflate::OnRead,
                                            TZlibReader::TInflate::Ahead),
                          [](const auto& info) {
-                           return std::string(info.param == TZlibReader::TInflate::Ahead
-                                                  ? "Ahead"
-                                                  : "OnRead");
+                           return std::string(
+                               info.param == TZlibReader::TInflate::Ahead ? "Ahead" : "OnRead");
                          });
 
 TEST(ByteStreamTest, IntegersAreLittleEndian) {
@@ -375,12 +374,12 @@ TEST_P(ZlibTest, EndsHereOnlyWhenTheStreamIsWholeAndNothingFollows) {
     std::size_t Read;
     bool Ends;
   };
-  for (const TCase& c : {TCase{"whole", whole, payload.size(), true},
-                         TCase{"a byte after it", after, payload.size(), false},
-                         TCase{"a wrong checksum", checksum, payload.size(), false},
-                         TCase{"payload left unread", whole, payload.size() - 1, false},
-                         TCase{"cut short", TBytes(whole.begin(), whole.end() - 2), payload.size(),
-                               false}}) {
+  for (const TCase& c :
+       {TCase{"whole", whole, payload.size(), true},
+        TCase{"a byte after it", after, payload.size(), false},
+        TCase{"a wrong checksum", checksum, payload.size(), false},
+        TCase{"payload left unread", whole, payload.size() - 1, false},
+        TCase{"cut short", TBytes(whole.begin(), whole.end() - 2), payload.size(), false}}) {
     SCOPED_TRACE(c.Name);
     TTrickleSource source(c.File, 4096);
     TZlibReader unzip(source, TZlibReader::kMaxPayload, GetParam());

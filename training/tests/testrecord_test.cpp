@@ -1,5 +1,4 @@
 #include "TestRecord.h"
-#include "Trainer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,7 @@
 #include "MenuManager.h"
 #include "Random.h"
 #include "TestSupport.h"
+#include "Trainer.h"
 
 namespace {
 
@@ -18,7 +18,6 @@ TTrainingMenu TwoChordMenu(std::int32_t questions) {
   m.AddChord(TChord{62, 65, 69}, "Dm");
   return m;
 }
-
 
 }  // namespace
 
