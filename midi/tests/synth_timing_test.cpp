@@ -25,6 +25,16 @@
 
 namespace {
 
+// Under a sanitizer the synthesizer and the sender run several times slower than on a learner's
+// machine, so where a sound lands on the wall clock says nothing about the code there: those
+// builds run the sounding tests for what they check of threads and memory, and only the normal
+// build checks the times heard.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kTimesHeardAreChecked = false;
+#else
+constexpr bool kTimesHeardAreChecked = true;
+#endif
+
 struct TPlaceCase {
   double Stamp;
   std::uint32_t Rendered;
@@ -316,9 +326,11 @@ TEST(SynthFileDriver, TheChordsReleaseSounds299MsAfterItsOnset) {
   const double gap = release - onset - bias;
   std::printf("release sent %.2f ms and heard %.1f ms after the onset (measurement bias %.1f ms)\n",
               sentApart, gap, bias);
-  EXPECT_NEAR(gap, 299.0, 2.0) << "onset " << onset << " ms, release " << release
-                               << " ms, measurement bias " << bias << " ms, sent " << sentApart
-                               << " ms apart";
+  if (kTimesHeardAreChecked) {
+    EXPECT_NEAR(gap, 299.0, 2.0) << "onset " << onset << " ms, release " << release
+                                 << " ms, measurement bias " << bias << " ms, sent " << sentApart
+                                 << " ms apart";
+  }
 }
 
 // Onsets in a recording: where the level reaches `threshold` after at least 200 ms below it.
@@ -395,7 +407,9 @@ TEST(SynthPulseStream, EveryReleaseSounds299MsAfterItsOnsetTheFirstAfterAPauseTo
     const double gap = release - onset - bias;
     std::printf("chord %zu (%s): release heard %.1f ms after the onset\n", i,
                 i % 2 == 0 ? "after a pause" : "stream running", gap);
-    EXPECT_NEAR(gap, 299.0, 5.0) << "chord " << i;
+    if (kTimesHeardAreChecked) {
+      EXPECT_NEAR(gap, 299.0, 5.0) << "chord " << i;
+    }
   }
   // The chord after the pause sounds as soon after its send as the one that finds the stream
   // running: the time the stream took to start (asking for priority, the server taking its
@@ -406,7 +420,9 @@ TEST(SynthPulseStream, EveryReleaseSounds299MsAfterItsOnsetTheFirstAfterAPauseTo
     const double sent = sends[i + 1] - sends[i];
     const double heard = static_cast<double>(onsets[i + 1] - onsets[i]) / 48.0;
     std::printf("round %zu: chords sent %.1f ms apart, heard %.1f ms apart\n", i / 2, sent, heard);
-    EXPECT_NEAR(heard, sent, 40.0) << "the chord after the pause came late, round " << i / 2;
+    if (kTimesHeardAreChecked) {
+      EXPECT_NEAR(heard, sent, 40.0) << "the chord after the pause came late, round " << i / 2;
+    }
   }
 }
 
@@ -461,7 +477,9 @@ TEST(SynthPulseStream, ANewStreamHeldBackByTheServerLeavesNoDelayToTheChordsAfte
     const double heardApart = static_cast<double>(onsets[heard + 1] - onsets[heard]) / 48.0;
     std::printf("chords %d and %d: sent %.1f ms apart, heard %.1f ms apart\n", chord, chord + 1,
                 sentApart, heardApart);
-    EXPECT_NEAR(heardApart, sentApart, 40.0) << "chords " << chord << " and " << chord + 1;
+    if (kTimesHeardAreChecked) {
+      EXPECT_NEAR(heardApart, sentApart, 40.0) << "chords " << chord << " and " << chord + 1;
+    }
   }
 }
 
