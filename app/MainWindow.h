@@ -231,8 +231,7 @@ class TForm1 : public QMainWindow {
   void Button11Click();
 
   // The window's controls, each with its role; owned by their Qt parents.
-  TPageControl* PageControl1 =
-      nullptr;                       // the learner's pages; the authoring pages' tabs are hidden
+  TPageControl* PageControl1 = nullptr;  // the learner's pages; the authoring ones hidden
   QStatusBar* StatusBar1 = nullptr;  // the status line: one message at a time, cleared by Timer4
   QWidget* TabSheet1 = nullptr;      // "設定": device, instrument, learners
   QWidget* TabSheet2 = nullptr;      // "テスト": the learner takes tests here
@@ -248,8 +247,8 @@ class TForm1 : public QMainWindow {
   QLabel* DeviceStateLabel = nullptr;  // the device's state: open, or not open and why
   QLabel* VolumeLabel = nullptr;       // caption of VolumeBar, with its value
   QSlider* VolumeBar = nullptr;        // the built-in synthesizer's volume, 0..100 %
-  QCheckBox* ChildButtonsBox =
-      nullptr;  // "こども向けのボタン": the course's chords as coloured flags
+  // "こども向けのボタン": the course's chords as coloured flags
+  QCheckBox* ChildButtonsBox = nullptr;
   QLabel* LearnerLabel = nullptr;              // caption of LearnerList
   QListWidget* LearnerList = nullptr;          // the learners; the current one is selected at start
   QPushButton* LearnerAddButton = nullptr;     // "追加": a new learner with folders of their own
