@@ -470,7 +470,11 @@ TEST_F(ProgramTest, TheMarkerStaysUntilTheThreeFilesAreSaved) {
   // config.ini written.
   EXPECT_NE(inode("records.dat"), before);
   EXPECT_TRUE(QFileInfo::exists(QDir(Folder.path()).filePath("config.ini")));
-  ASSERT_TRUE(first.waitForFinished(60000));
+  // The wait above runs the event loop, which may already have seen the first one finish.
+  if (first.state() != QProcess::NotRunning) {
+    ASSERT_TRUE(first.waitForFinished(60000));
+  }
+  EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first.exitCode(), 0);
   // The second start ended at once, or, when it came after the saves, runs as the only one.
   ASSERT_TRUE(QTest::qWaitFor(
