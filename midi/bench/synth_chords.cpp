@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "AudioAnalysis.h"
+#include "ExactRelease.h"
 #include "MidiDevice.h"
 #include "SynthMidiOutput.h"
 
@@ -94,28 +95,9 @@ int Play(int count, int intervalMs) {
   return 0;
 }
 
-// What OnsetAndRelease reads for the chord rendered offline with its release exactly 300 ms
-// after the onset, less 300: the measurement's own bias, for the same SoundFont and effects.
-double ReleaseBias() {
-  TSynthOptions options;
-  options.AudioDrivers = {};
-  TSynthEngine engine(options);
-  fluid_synth_t* synth = engine.Synth();
-  std::vector<float> left;
-  auto render = [&](int frames) {
-    std::vector<float> l(static_cast<std::size_t>(frames)), r(l.size());
-    engine.Render(l.data(), r.data(), frames);
-    left.insert(left.end(), l.begin(), l.end());
-  };
-  fluid_synth_program_change(synth, 0, kOrgan);
-  render(4800);
-  for (int note : {60, 64, 67}) fluid_synth_noteon(synth, 0, note, 100);
-  render(14400);  // 300 ms, a whole number of FluidSynth's 64-frame blocks
-  for (int note : {60, 64, 67}) fluid_synth_noteoff(synth, 0, note);
-  render(48000);
-  const auto [onset, release] = OnsetAndRelease(left);
-  return release - onset - 300.0;
-}
+// The measurement's own bias for the chords played here: what it reads for an exact 300 ms,
+// less 300.
+double ReleaseBias() { return MeasuredGapOfAnExact300({}, kOrgan, 100) - 300.0; }
 
 double Percentile(std::vector<double> values, double share) {
   std::sort(values.begin(), values.end());

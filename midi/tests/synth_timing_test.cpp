@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "AudioAnalysis.h"
+#include "ExactRelease.h"
 #include "MidiClock.h"
 #include "MidiDevice.h"
 #include "PulseServer.h"
@@ -161,30 +162,13 @@ constexpr int kOrgan = 16;  // a sustained sound: its release is a clear edge
 const std::vector<std::pair<std::string, std::string>> kDry{{"synth.reverb.active", "0"},
                                                             {"synth.chorus.active", "0"}};
 
-// The same chord rendered offline with the release exactly 300 ms after the onset: what the
-// measurement reads for a known interval.
+// The chord of these tests rendered offline with the release exactly 300 ms after the onset.
 double MeasuredGapOfAnExact300() {
   TSynthOptions options;
   options.SoundFont = kSoundFont;
-  options.AudioDrivers = {};
   options.SampleRate = kRate;
   options.TextSettings = kDry;
-  TSynthEngine engine(options);
-  fluid_synth_t* synth = engine.Synth();
-  std::vector<float> left, right;
-  auto render = [&](int frames) {
-    std::vector<float> l(static_cast<std::size_t>(frames)), r(l.size());
-    engine.Render(l.data(), r.data(), frames);
-    left.insert(left.end(), l.begin(), l.end());
-  };
-  fluid_synth_program_change(synth, 0, kOrgan);
-  render(4800);
-  for (int note : {60, 64, 67}) fluid_synth_noteon(synth, 0, note, 127);
-  render(14400);  // 300 ms, a whole number of FluidSynth's 64-frame blocks
-  for (int note : {60, 64, 67}) fluid_synth_noteoff(synth, 0, note);
-  render(48000);
-  const auto [onset, release] = OnsetAndRelease(left);
-  return release - onset;
+  return MeasuredGapOfAnExact300(options, kOrgan, 127);
 }
 
 // Passes every message on to the synthesizer port and notes when it was sent, so a failure can
