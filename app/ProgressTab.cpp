@@ -71,7 +71,9 @@ void TProgressTab::Guard(F&& fn) noexcept {
 TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
     : QWidget(parent), FReporter(std::move(reporter)) {
   setObjectName(QStringLiteral("TabSheet7"));
+}
 
+void TProgressTab::BuildControls() {
   auto* menuLabel = new QLabel(QStringLiteral("メニュー"), this);
   MenuList = new QListWidget(this);
   MenuList->setObjectName(QStringLiteral("MenuList"));
@@ -155,7 +157,7 @@ TProgressTab::TProgressTab(TReporter reporter, QWidget* parent)
   connect(AnswerList, &QListWidget::itemChanged, this,
           [this](QListWidgetItem* item) { Guard([&] { AnswerChecked(item); }); });
   connect(CsvButton, &QPushButton::clicked, this, [this] { Guard([&] { CsvButtonClick(); }); });
-  ApplyFonts();
+  scroller->show();  // the page is already being shown
 }
 
 TProgressTab::~TProgressTab() = default;
@@ -174,6 +176,7 @@ void TProgressTab::HistoryChanged(const TRecordManager& records) {
 
 void TProgressTab::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (!MenuList) BuildControls();
   if (!FChartsTried) LoadCharts();
   if (FStale) Guard([&] { Refresh(); });
 }

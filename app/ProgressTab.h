@@ -3,8 +3,9 @@
 // with a moving average, the accuracy of each answer per day, and a table per day; and the
 // history as a CSV file.
 //
-// The page borrows the history. It works its figures out only while it is shown: a change of
-// the history while the page is hidden (every finished test) only marks it stale.
+// The page builds its controls when it is first shown, so that a start that never shows it
+// never pays for it. It borrows the history. It works its figures out only while it is shown: a
+// change of the history while the page is hidden (every finished test) only marks it stale.
 
 #include <QString>
 #include <QWidget>
@@ -54,6 +55,7 @@ class TProgressTab : public QWidget {
  private:
   template <typename F>
   void Guard(F&& fn) noexcept;
+  void BuildControls();
   // Loads the charts' plug-in and puts its charts in their places; when it cannot, a note
   // saying why stands in the per-test chart's place and the page works without charts.
   void LoadCharts();
@@ -94,6 +96,7 @@ class TProgressTab : public QWidget {
   };
   std::vector<TAnswerLine> FAnswerLines;
 
+  // Built when the page is first shown (BuildControls).
   QListWidget* MenuList = nullptr;         // the distinct menus of the history, newest first
   QPushButton* CsvButton = nullptr;        // "CSVで保存": writes the history as a CSV file
   QCheckBox* ChosenMenuOnlyBox = nullptr;  // writes only the chosen menu's tests when ticked

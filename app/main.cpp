@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <cstdio>
 #include <future>
 #include <iostream>
 #include <memory>
@@ -65,6 +66,8 @@ int main(int argc, char* argv[]) {
   const std::string recordsPath = folders.RecordsFile();
   if (!unguarded && LookAtFile(recordsPath).State == TFileState::Present)
     records = std::async(std::launch::async, LoadHistory, recordsPath);
+  // The MIDI ports too: the audio libraries' start is the window's longest wait after Qt's.
+  const TMidiOutputFactory ports = ListSystemMidiOutputAhead();
 
   QApplication application(argc, argv);
   ApplyDesktopIdentity();
@@ -73,8 +76,9 @@ int main(int argc, char* argv[]) {
   // arrives while a report waits for a click closes the report too.
   TCloseOnSignals closeOnSignals;
   // Also on the terminal or in the session's log, for a start without anyone at the window.
+  // Through stdio: the ports' listing silences std::cerr for a moment on its thread.
   const auto report = [&closeOnSignals](const QString& text) {
-    std::cerr << text.toStdString() << std::endl;
+    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stderr);
     if (closeOnSignals.Arrived()) return;  // ending: nobody is there to click it
     QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Tonfalo"), text);
   };
@@ -91,8 +95,8 @@ int main(int argc, char* argv[]) {
 
   // The learner's window; another learner's replaces it on a switch.
   const auto makeWindow = [&](const TDataFolders& learnerFolders) {
-    return std::make_unique<TForm1>(learnerFolders, &MakeSystemMidiOutput, report, nullptr, nullptr,
-                                    nullptr, std::move(records));
+    return std::make_unique<TForm1>(learnerFolders, ports, report, nullptr, nullptr, nullptr,
+                                    std::move(records));
   };
   std::unique_ptr<TForm1> onlyForm;  // without a list of learners
   std::unique_ptr<TLearnerWindows> windows;

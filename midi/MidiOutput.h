@@ -54,3 +54,9 @@ using TMidiOutputFactory = std::function<std::unique_ptr<TMidiOutput>()>;
 // system's MIDI ports (ALSA sequencer, then JACK). Sets JACK_NO_START_SERVER=1 in this process's
 // environment. An API that cannot start contributes no ports; nothing is shown or printed.
 std::unique_ptr<TMidiOutput> MakeSystemMidiOutput();
+
+// MakeSystemMidiOutput, begun now on a thread of its own: the audio libraries take a while to
+// start (ALSA reads its configuration, JACK looks for its server), and the window need not wait
+// for them. The factory's first call takes that output, waiting for it if it is not ready yet;
+// each later call lists the ports afresh. Call it on one thread at a time.
+TMidiOutputFactory ListSystemMidiOutputAhead();

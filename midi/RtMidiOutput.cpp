@@ -4,6 +4,7 @@
 #include <rtmidi/RtMidi.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -103,8 +104,13 @@ struct TRtMidiOutput::TApi {
   }
 };
 
+void KeepJackServerStopped() {
+  const char* value = std::getenv("JACK_NO_START_SERVER");
+  if (!value || std::strcmp(value, "1") != 0) setenv("JACK_NO_START_SERVER", "1", 1);
+}
+
 TRtMidiOutput::TRtMidiOutput() {
-  setenv("JACK_NO_START_SERVER", "1", 1);
+  KeepJackServerStopped();
   QuietAudioLibraries();
   std::vector<RtMidi::Api> compiled;
   RtMidi::getCompiledApi(compiled);

@@ -10,10 +10,14 @@
 
 class RtMidiOut;
 
+// Sets JACK_NO_START_SERVER=1 in this process's environment unless it is already set so: JACK
+// then never starts a server of its own when asked for ports.
+void KeepJackServerStopped();
+
 class TRtMidiOutput final : public TMidiOutput {
  public:
-  // Sets JACK_NO_START_SERVER=1 in this process's environment first, so listing never starts a
-  // JACK server, then reads every API's port list once.
+  // Keeps the JACK server stopped first (KeepJackServerStopped), so listing never starts one,
+  // then reads every API's port list once.
   TRtMidiOutput();
   ~TRtMidiOutput() override;
 

@@ -149,6 +149,7 @@ TEST_F(ProgressTabTest, IsTheFourthVisiblePageAfterTheResults) {
     if (Pages()->isTabVisible(i)) visible << Pages()->tabText(i);
   EXPECT_EQ(visible, QStringList({"設定", "テスト", "成績", "推移", "コース"}));
   EXPECT_EQ(Pages()->indexOf(Page()), Pages()->indexOf(Find<QWidget>("TabSheet3")) + 1);
+  ShowProgress();
   EXPECT_EQ(Button("CsvButton")->text(), "CSVで保存");
 }
 
@@ -230,10 +231,13 @@ TEST_F(ProgressTabTest, TablePerDayNewestFirst) {
                                          {"2026/03/02", "1", "2", "50.0%"}}));
 }
 
-TEST_F(ProgressTabTest, TheChartsComeWhenThePageIsFirstShown) {
+TEST_F(ProgressTabTest, TheControlsAndChartsComeWhenThePageIsFirstShown) {
   Start();
+  EXPECT_EQ(Page()->findChild<QWidget*>(), nullptr);
   EXPECT_EQ(Form->findChild<QChartView*>(), nullptr);
   ShowProgress();
+  EXPECT_TRUE(MenuList()->isVisible());
+  EXPECT_TRUE(Button("CsvButton")->isVisible());
   EXPECT_EQ(Form->findChildren<QChartView*>().size(), 2);
   EXPECT_EQ(Form->findChild<QLabel*>("ChartsMissing"), nullptr);
 }

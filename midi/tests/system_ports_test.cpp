@@ -34,6 +34,31 @@ TEST(SystemPorts, WithoutAlsaSequencerOrJackServerOnlyTheBuiltInSynthesizerIsLis
   unsetenv("JACK_DEFAULT_SERVER");
 }
 
+TEST(SystemPorts, ListedAheadTheFirstCallTakesThatListingAndEachLaterCallListsAfresh) {
+  if (std::filesystem::exists("/dev/snd/seq"))
+    GTEST_SKIP() << "this machine has an ALSA sequencer, so it lists its ports too";
+  setenv("JACK_DEFAULT_SERVER", ("tonfalo-none-" + std::to_string(getpid())).c_str(), 1);
+  unsetenv("JACK_NO_START_SERVER");
+  testing::internal::CaptureStderr();
+  {
+    const TMidiOutputFactory ports = ListSystemMidiOutputAhead();
+    // Set before the listing's thread could read the environment.
+    ASSERT_NE(std::getenv("JACK_NO_START_SERVER"), nullptr);
+    EXPECT_STREQ(std::getenv("JACK_NO_START_SERVER"), "1");
+    const TMidiOutputFactory copy = ports;  // a copy shares the listing
+    std::unique_ptr<TMidiOutput> first = copy();
+    std::unique_ptr<TMidiOutput> second = ports();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first.get(), second.get());
+    for (TMidiOutput* output : {first.get(), second.get()})
+      EXPECT_EQ(output->PortNames(), (std::vector<std::string>{"内蔵シンセサイザー"}));
+  }
+  // The listing on its own thread is as quiet as the one in the caller's.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  unsetenv("JACK_DEFAULT_SERVER");
+}
+
 struct TNameCase {
   const char* Raw;
   bool Alsa;
