@@ -70,7 +70,6 @@ int main(int argc, char* argv[]) {
   const TMidiOutputFactory ports = ListSystemMidiOutputAhead();
 
   QApplication application(argc, argv);
-  ApplyDesktopIdentity();
   const auto qtJapanese = InstallQtJapanese();
   // From here on signals close the window the normal way, so that its saves run; one that
   // arrives while a report waits for a click closes the report too.
@@ -120,6 +119,7 @@ int main(int argc, char* argv[]) {
 
   int status = 0;
   if (!closeOnSignals.Arrived()) {
+    ApplyDesktopIdentityOnceShown(*window());
     window()->show();
     status = application.exec();
   }

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QTest>
 #include <QWidget>
 
 #include "DesktopIdentity.h"
@@ -44,6 +45,21 @@ TEST(DesktopIdentityTest, GivesEveryWindowTheIconInBothSizes) {
 
   QWidget window;
   EXPECT_EQ(window.windowIcon().cacheKey(), icon.cacheKey());
+}
+
+TEST(DesktopIdentityTest, AtAStartTheIconComesOnceTheWindowHasPainted) {
+  QGuiApplication::setDesktopFileName(QString());
+  QGuiApplication::setWindowIcon(QIcon());
+  QWidget window;
+  ApplyDesktopIdentityOnceShown(window);
+  EXPECT_FALSE(QGuiApplication::desktopFileName().isEmpty());  // before any window is made
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(QGuiApplication::windowIcon().isNull());  // nothing painted yet
+  window.show();
+  ASSERT_TRUE(QTest::qWaitFor([] { return !QGuiApplication::windowIcon().isNull(); }, 30000));
+  EXPECT_EQ(QGuiApplication::windowIcon().availableSizes(),
+            (QList<QSize>{QSize(48, 48), QSize(256, 256)}));
+  EXPECT_EQ(window.windowIcon().cacheKey(), QGuiApplication::windowIcon().cacheKey());
 }
 
 }  // namespace
