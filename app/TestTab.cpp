@@ -136,6 +136,8 @@ void TForm1::Button3Click() {
     // The test runs all the same; the learner should know why it is silent.
     if (!FOpenRunning && !FDevice->IsOpen())
       ShowStatus(QStringLiteral("デバイスが開いていないため、音は鳴りません"));
+    else if (!FOpenRunning && !FShownLoss.empty())  // open, but its port is gone
+      ShowStatus(QStringLiteral("%1とつながっていないため、音は鳴りません").arg(FOpenName));
   } catch (...) {
     StopTest();  // never left half-started
     throw;

@@ -82,6 +82,20 @@ TEST_F(DeviceStateTest, StartWithAnOpenDeviceSaysNothing) {
   EXPECT_EQ(Status(), "");
 }
 
+TEST_F(DeviceStateTest, StartWithALostPortRunsTheTestAndSaysNoSoundWillBeHeard) {
+  StartWithDevice("Port B");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return State() == "Port B: 開いています"; }, 10000));
+  Midi->LosePort("JACK サーバーが動いていません（shut down）");
+  Clock.Advance(2000);
+  Clock.Advance(2000);  // the loss has been told and the status line is clear again
+  ASSERT_EQ(Status(), "");
+  ClickLine(List("ListBox3"), 0);
+  Clock.Advance(0);
+  Click(Button("Button3"));
+  EXPECT_EQ(Status(), "Port Bとつながっていないため、音は鳴りません");
+  EXPECT_TRUE(Timer("Timer1")->Enabled());  // the test runs all the same
+}
+
 // A release falls due while a slow open runs: the sender drops it without waiting for the port,
 // so the window, queueing the next chord, never waits for the open either.
 TEST_F(DeviceStateTest, TheWindowAnswersWhileASlowOpenRuns) {
