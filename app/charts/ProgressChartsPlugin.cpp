@@ -12,7 +12,6 @@
 #include <QLineSeries>
 #include <QLocale>
 #include <QPainter>
-#include <QScatterSeries>
 #include <QValueAxis>
 #include <algorithm>
 
@@ -46,6 +45,8 @@ QChartView* MakeChartView(QWidget* parent, const char* name, const QString& titl
   view->setMinimumHeight(150);
   return view;
 }
+
+const QColor kPointColour(70, 130, 200);
 
 QImage PointMarker(const QColor& color, int size) {
   QImage image(size * 4, size * 4, QImage::Format_ARGB32_Premultiplied);
@@ -129,15 +130,14 @@ class TQtProgressCharts final : public TProgressCharts {
   explicit TQtProgressCharts(QWidget* parent) {
     FTests = MakeChartView(parent, "TestChart", QStringLiteral("テストごとの正答率"), FTimeAxis1,
                            FPercentAxis1);
-    FPoints = new QScatterSeries;
+    // The points are a line series that draws no line, only a marker image at every point in
+    // one go: a scatter series makes a graphics item per point as well, which takes far too
+    // long for a few thousand tests.
+    FPoints = new QLineSeries;
     FPoints->setName(QStringLiteral("テスト"));
     FPoints->setMarkerSize(7);
-    // The image is all that is drawn of a point; without a pen the chart works out the
-    // points' bounds without stroking each one's outline.
     FPoints->setPen(Qt::NoPen);
-    // A marker image is painted at every point in one go; without it the chart makes a graphics
-    // item per point, which takes far too long for a few thousand tests.
-    FPoints->setLightMarker(PointMarker(QColor(70, 130, 200), 7));
+    FPoints->setLightMarker(PointMarker(kPointColour, 7));
     FAverage = new QLineSeries;
     FAverage->setName(QStringLiteral("直近5回の平均"));
     FAverage->setPen(QPen(QColor(220, 90, 40), 2));
@@ -147,11 +147,13 @@ class TQtProgressCharts final : public TProgressCharts {
       series->attachAxis(FTimeAxis1);
       series->attachAxis(FPercentAxis1);
     }
-    // The chart settles the markers of the points on their first layout, making the marker
-    // items twice over; one point laid out here keeps that off the page's first showing.
-    FPoints->replace(QList<QPointF>{QPointF(0, 0)});
-    FPoints->clear();
     FTests->chart()->legend()->setAlignment(Qt::AlignTop);
+    // The legend shows the points as a dot, not as the line that is not drawn.
+    for (QLegendMarker* marker : FTests->chart()->legend()->markers(FPoints)) {
+      marker->setShape(QLegend::MarkerShapeCircle);
+      marker->setBrush(kPointColour);
+      marker->setPen(QPen(kPointColour.darker(130), 1));
+    }
 
     FAnswers = MakeChartView(parent, "AnswerChart", QStringLiteral("答えごとの正答率 (日ごと)"),
                              FTimeAxis2, FPercentAxis2);
@@ -252,7 +254,7 @@ class TQtProgressCharts final : public TProgressCharts {
   QFont FFont;
   QChartView* FTests = nullptr;    // owned by its parent
   QChartView* FAnswers = nullptr;  // owned by its parent
-  QScatterSeries* FPoints = nullptr;
+  QLineSeries* FPoints = nullptr;  // drawn as points alone
   QLineSeries* FAverage = nullptr;
   QDateTimeAxis* FTimeAxis1 = nullptr;
   QDateTimeAxis* FTimeAxis2 = nullptr;

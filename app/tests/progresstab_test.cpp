@@ -13,7 +13,6 @@
 #include <QLineSeries>
 #include <QListView>
 #include <QMouseEvent>
-#include <QScatterSeries>
 #include <QSet>
 #include <QTabBar>
 #include <QTableWidget>
@@ -160,9 +159,13 @@ TEST_F(ProgressTabTest, MenuListPointsAndMovingAverage) {
   EXPECT_EQ(MenuList()->currentRow(), 0);
 
   QChart* chart = Chart("TestChart");
-  auto* points = Series<QScatterSeries>(chart, "テスト");
+  auto* points = Series<QLineSeries>(chart, "テスト");
   auto* average = Series<QLineSeries>(chart, "直近5回の平均");
   ASSERT_TRUE(points && average);
+  // The tests are dots without a line between them, and the legend shows a dot.
+  EXPECT_EQ(points->pen().style(), Qt::NoPen);
+  EXPECT_FALSE(points->lightMarker().isNull());
+  EXPECT_EQ(chart->legend()->markers(points).value(0)->shape(), QLegend::MarkerShapeCircle);
   const qreal t[] = {Ms(2026, 3, 1, 9, 0), Ms(2026, 3, 1, 21, 30), Ms(2026, 3, 2, 10, 0),
                      Ms(2026, 3, 3, 8, 0), Ms(2026, 3, 3, 8, 10),  Ms(2026, 3, 5, 12, 0)};
   ExpectPoints(points->points(),
@@ -361,7 +364,7 @@ TEST_F(ProgressTabTest, LockedDuringATestAndRefreshedAfterIt) {
   EXPECT_EQ(MenuLines(), QStringList({"1: B (3回)", "2: A (6回)"}));
   EXPECT_EQ(MenuList()->currentRow(), 1);
   MenuList()->setCurrentRow(0);
-  EXPECT_EQ(Series<QScatterSeries>(Chart("TestChart"), "テスト")->count(), 3);
+  EXPECT_EQ(Series<QLineSeries>(Chart("TestChart"), "テスト")->count(), 3);
 }
 
 // Tests whose time is not known (NaN or 1e308 in a damaged records.dat): the history list and
@@ -389,7 +392,7 @@ TEST_F(ProgressTabTest, TestsOfUnknownTimeAreShownAsUnknown) {
   EXPECT_EQ(MenuLines(), QStringList({"1: A (4回)"}));
   QChart* chart = Chart("TestChart");
   const qreal first = Ms(2026, 3, 1, 9, 0), last = Ms(2026, 3, 2, 10, 0);
-  ExpectPoints(Series<QScatterSeries>(chart, "テスト")->points(), {{first, 50}, {last, 25}});
+  ExpectPoints(Series<QLineSeries>(chart, "テスト")->points(), {{first, 50}, {last, 25}});
   ExpectPoints(Series<QLineSeries>(chart, "直近5回の平均")->points(), {{first, 50}, {last, 37.5}});
   for (QChart* each : {chart, Chart("AnswerChart")}) {
     auto* axis = qobject_cast<QDateTimeAxis*>(each->axes(Qt::Horizontal).value(0));
