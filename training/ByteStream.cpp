@@ -118,6 +118,15 @@ void TStream::WriteBytes(const std::string& s) {
 
 TMemoryStream::TMemoryStream(std::vector<std::uint8_t> data) : Data_(std::move(data)) {}
 
+void TStream::Pass(std::size_t n) {
+  std::uint8_t dropped[256];
+  for (std::size_t left = n; left > 0;) {
+    const std::size_t take = std::min(left, sizeof dropped);
+    ReadBuffer(dropped, take);
+    left -= take;
+  }
+}
+
 void TMemoryStream::ReadBuffer(void* buf, std::size_t n) {
   if (n > Data_.size() - Position_) throw EEndOfData("データが途中で終わっています");
   if (n > 0) std::memcpy(buf, Data_.data() + Position_, n);

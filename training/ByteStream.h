@@ -29,6 +29,15 @@ class TStream {
   // The most bytes reads can still give, as far as the stream can tell without reading them;
   // UINT64_MAX when it cannot tell. A bound, not a promise: the data may end sooner.
   virtual std::uint64_t MostLeft() { return UINT64_MAX; }
+  // The next n bytes when the stream has them in memory in one piece, without reading them;
+  // nullptr otherwise, never an error (a read then meets whatever this did not). The pointer is
+  // good until the next call on the stream. A reader compares what comes with what it knows.
+  virtual const std::uint8_t* Buffered(std::size_t n) {
+    (void)n;
+    return nullptr;
+  }
+  // Reads n bytes and drops them.
+  virtual void Pass(std::size_t n);
   // Before a run of n bytes that a count or length field announced is allocated or read: throws
   // EReadError naming the field (ThrowCountBeyondData) when the stream cannot give that many. A
   // run of up to kShortRun bytes is simply read; the data ending shows as soon.
@@ -91,6 +100,9 @@ class TMemoryStream : public TStream {
   void WriteBuffer(const void* buf, std::size_t n) override;
   bool CanRead(std::uint64_t n) override;  // never reads ahead: the bytes are all here
   std::uint64_t MostLeft() override { return Data_.size() - Position_; }
+  const std::uint8_t* Buffered(std::size_t n) override {
+    return n <= Data_.size() - Position_ ? Data_.data() + Position_ : nullptr;
+  }
   void Rewind() { Position_ = 0; }
   const std::vector<std::uint8_t>& Data() const { return Data_; }
 

@@ -72,16 +72,45 @@ std::string ReadMenuBytes(TStream& stream) {
 }
 
 std::shared_ptr<const TTrainingMenu> TMenuPool::Read(TStream& stream) {
+  if (auto known = ReadKnown(stream)) return known;
   std::string bytes = ReadMenuBytes(stream);
   auto found = FMenus.find(bytes);
-  if (found != FMenus.end()) return found->second;
-  TClaimingCopy copy(bytes, stream);
-  stream.Claim(sizeof(TTrainingMenu) + 2 * sizeof(void*));
-  auto menu = std::make_shared<TTrainingMenu>();
-  menu->LoadFromStream(copy);
-  std::shared_ptr<const TTrainingMenu> shared = std::move(menu);
-  FMenus.emplace(std::move(bytes), shared);
-  return shared;
+  if (found == FMenus.end()) {
+    TClaimingCopy copy(bytes, stream);
+    stream.Claim(sizeof(TTrainingMenu) + 2 * sizeof(void*));
+    auto menu = std::make_shared<TTrainingMenu>();
+    menu->LoadFromStream(copy);
+    found = FMenus.emplace(std::move(bytes), std::move(menu)).first;
+    Remember(*found);
+  }
+  FLastRead = &*found;
+  return found->second;
+}
+
+std::shared_ptr<const TTrainingMenu> TMenuPool::ReadKnown(TStream& stream) {
+  const auto comesNext = [&stream](const TEntry& entry) {
+    const std::string& bytes = entry.first;
+    const std::uint8_t* next = stream.Buffered(bytes.size());
+    return next && std::memcmp(next, bytes.data(), bytes.size()) == 0;
+  };
+  const TEntry* known = nullptr;
+  if (FLastRead && comesNext(*FLastRead)) {
+    known = FLastRead;
+  } else if (const std::uint8_t* next = stream.Buffered(kOpeningBytes)) {
+    const std::string_view opening(reinterpret_cast<const char*>(next), kOpeningBytes);
+    auto [candidate, end] = FByOpening.equal_range(opening);  // before next may move
+    for (; candidate != end && !known; ++candidate)
+      if (comesNext(*candidate->second)) known = candidate->second;
+  }
+  if (!known) return nullptr;
+  stream.Pass(known->first.size());
+  FLastRead = known;
+  return known->second;
+}
+
+void TMenuPool::Remember(const TEntry& entry) {
+  if (entry.first.size() >= kOpeningBytes)
+    FByOpening.emplace(std::string_view(entry.first).substr(0, kOpeningBytes), &entry);
 }
 
 std::shared_ptr<const TTrainingMenu> TMenuPool::Share(
@@ -89,5 +118,13 @@ std::shared_ptr<const TTrainingMenu> TMenuPool::Share(
   TMemoryStream stream;
   menu->SaveToStream(stream);
   std::string bytes(stream.Data().begin(), stream.Data().end());
-  return FMenus.try_emplace(std::move(bytes), menu).first->second;
+  const auto [entry, added] = FMenus.try_emplace(std::move(bytes), menu);
+  if (added) Remember(*entry);
+  return entry->second;
+}
+
+void TMenuPool::Clear() {
+  FLastRead = nullptr;
+  FByOpening.clear();
+  FMenus.clear();
 }

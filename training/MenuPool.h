@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "ByteStream.h"
@@ -19,11 +20,25 @@ class TMenuPool {
   std::shared_ptr<const TTrainingMenu> Read(TStream& stream);
   // The pooled menu whose stream form is that of menu (menu itself when it is the first).
   std::shared_ptr<const TTrainingMenu> Share(const std::shared_ptr<const TTrainingMenu>& menu);
-  void Clear() { FMenus.clear(); }
+  void Clear();
   std::size_t Count() const { return FMenus.size(); }
 
  private:
+  using TEntry = std::pair<const std::string, std::shared_ptr<const TTrainingMenu>>;
+  // Menus whose first kOpeningBytes bytes are looked up before their whole bytes are compared.
+  static constexpr std::size_t kOpeningBytes = 32;
+
+  // The pooled menu whose bytes come next in stream, passed over, when the stream has them at
+  // hand; nullptr otherwise. Bytes that are a pooled menu's stream form read as that menu, with
+  // the same reads and checks, so they need not be read field by field.
+  std::shared_ptr<const TTrainingMenu> ReadKnown(TStream& stream);
+  void Remember(const TEntry& entry);
+
   std::unordered_map<std::string, std::shared_ptr<const TTrainingMenu>> FMenus;
+  // The pooled menus of kOpeningBytes bytes or more by their opening bytes (views of the keys
+  // of FMenus, whose nodes never move).
+  std::unordered_multimap<std::string_view, const TEntry*> FByOpening;
+  const TEntry* FLastRead = nullptr;  // a history holds runs of tests of one menu
 };
 
 // Copies one menu's stream form from stream without building the menu: the same reads, checks

@@ -243,6 +243,25 @@ void TZlibReader::ReadBuffer(void* buf, std::size_t n) {
   }
 }
 
+const std::uint8_t* TZlibReader::Buffered(std::size_t n) {
+  if (FEnd - FBegin < n) {
+    if (n > kChunk) return nullptr;
+    try {
+      Fill(n);
+    } catch (...) {
+      return nullptr;
+    }
+    if (FEnd - FBegin < n) return nullptr;
+  }
+  return FOut.data() + FBegin;
+}
+
+void TZlibReader::Pass(std::size_t n) {
+  if (FEnd - FBegin < n) return TStream::Pass(n);
+  FBegin += n;
+  FConsumed += n;
+}
+
 void TZlibReader::WriteBuffer(const void*, std::size_t) {
   throw EWriteError("展開中のデータには書き込めません");
 }

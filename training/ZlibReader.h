@@ -58,6 +58,10 @@ class TZlibReader : public TStream {
   bool CanRead(std::uint64_t n) override;
   void Claim(std::uint64_t n) override;
   std::uint64_t MostLeft() override;
+  // Inflates ahead for up to one chunk (the next bytes of a read would be inflated all the same);
+  // nullptr for more, and where inflating fails (the read that needs those bytes throws).
+  const std::uint8_t* Buffered(std::size_t n) override;
+  void Pass(std::size_t n) override;
 
   // Inflates on to the end of the zlib stream and checks it: throws when payload follows what
   // was read, or when the rest of the stream, its checksum included, is damaged or cut off.

@@ -110,6 +110,50 @@ TEST_F(SharedMenusTest, EveryRecordAndTheFileStayByteForByte) {
   EXPECT_EQ(Decompress(ReadFileBytes(Dir.File("snapshot.dat"))), payload);
 }
 
+// A long history of menus that repeat, in runs and alternating, long and short, and menus that
+// differ from another only in their last bytes: each record loads as it was saved, and records
+// of the same menu share it.
+TEST(SharedMenusLoadTest, RepeatedMenusLoadAsSavedAcrossChunksWhateverTheirOrder) {
+  std::vector<std::unique_ptr<TTrainingMenu>> menus = Menus();
+  auto tiny = std::make_unique<TTrainingMenu>();  // shorter than the bytes first looked at
+  tiny->QuestionCount = 1;
+  const std::int32_t c[] = {60};
+  tiny->AddChord(c, "C");
+  menus.push_back(std::move(tiny));
+  auto lastNameDiffers = std::make_unique<TTrainingMenu>();
+  lastNameDiffers->Title = menus[0]->Title;
+  lastNameDiffers->QuestionCount = menus[0]->QuestionCount;
+  const std::int32_t chords = menus[0]->ChordCount();
+  for (std::int32_t i = 0; i < chords; ++i)
+    lastNameDiffers->AddChord(menus[0]->ChordNotes(i),
+                              menus[0]->ChordName(i) + (i == chords - 1 ? "'" : ""));
+  menus.push_back(std::move(lastNameDiffers));
+
+  TTempDir dir;
+  TRecordManager history;
+  int ticks = 0;
+  history.Clock = [&ticks] { return 45000.0 + 0.25 * ticks++; };
+  std::vector<std::unique_ptr<TTestRecord>> records;
+  for (int i = 0; i < 3000; ++i) {  // several 64 KiB chunks of payload
+    const std::size_t menu = i < 1000 ? (i / 50) % menus.size() : (i * 7) % menus.size();
+    records.push_back(Finished(*menus[menu], i + 1));
+    history.Add(*records.back());
+  }
+  history.SaveToFile(dir.File("records.dat"));
+  TRecordManager loaded;
+  loaded.LoadFromFile(dir.File("records.dat"));
+  ASSERT_EQ(loaded.Count(), 3000);
+  EXPECT_EQ(loaded.MenuCount(), 6u);  // menus 0 and 1 are the same
+  for (std::int32_t i = 0; i < loaded.Count(); ++i)
+    ASSERT_EQ(StreamForm(loaded.Items(i)), StreamForm(*records[static_cast<std::size_t>(i)])) << i;
+  EXPECT_EQ(MenuNumbers(loaded), MenuNumbers(history));
+  for (std::int32_t i = 1; i < loaded.Count(); ++i) {
+    const TTrainingMenu* a = loaded.Items(i - 1).Menu();
+    const TTrainingMenu* b = loaded.Items(i).Menu();
+    ASSERT_EQ(a == b, a->SameAs(*b)) << i;
+  }
+}
+
 TEST_F(SharedMenusTest, CloneOfAnEntryIsItsOwnDeepCopy) {
   const TTestRecord& entry = History.Items(3);
   const auto clone = entry.Clone();

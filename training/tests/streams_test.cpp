@@ -174,6 +174,48 @@ TEST_P(ZlibTest, CanReadInflatesOnlyWhatItNeeds) {
   EXPECT_FALSE(unzip.CanRead(std::uint64_t{1} << 40));
 }
 
+// What comes next, seen without reading it: up to a chunk, across the chunks inflated, and
+// nothing behind the end or behind damage, whose read then fails as it would have.
+TEST_P(ZlibTest, BufferedShowsTheNextBytesWithoutReadingThem) {
+  TBytes payload;
+  for (int i = 0; i < 200000; ++i) payload.push_back(static_cast<std::uint8_t>(i * 13 % 241));
+  TTrickleSource source(Compress(payload), 100);
+  TZlibReader unzip(source, TZlibReader::kMaxPayload, GetParam());
+  std::size_t at = 0;
+  for (const std::size_t n : {std::size_t{4}, std::size_t{1000}, std::size_t{65536},
+                              std::size_t{65000}, std::size_t{3}}) {
+    const std::uint8_t* next = unzip.Buffered(n);
+    ASSERT_NE(next, nullptr) << at << " " << n;
+    EXPECT_EQ(TBytes(next, next + n), TBytes(payload.begin() + at, payload.begin() + at + n));
+    EXPECT_EQ(unzip.Consumed(), at);  // nothing was read
+    unzip.Pass(n);
+    at += n;
+  }
+  EXPECT_EQ(unzip.Buffered(65537), nullptr);  // more than a chunk is never held for it
+  TBytes rest(payload.size() - at);
+  unzip.ReadBuffer(rest.data(), rest.size());
+  EXPECT_EQ(rest, TBytes(payload.begin() + at, payload.end()));
+  EXPECT_EQ(unzip.Buffered(1), nullptr);
+
+  // A file cut short: Buffered says nothing of what lies behind the cut, reads before it give
+  // their bytes and the read across it throws as before.
+  TBytes noise;  // does not compress: the cut lies about 30000 bytes into the payload
+  std::uint32_t seed = 1;
+  for (int i = 0; i < 100000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    noise.push_back(static_cast<std::uint8_t>(seed >> 24));
+  }
+  TBytes damaged = Compress(noise);
+  damaged.resize(30000);
+  TTrickleSource cut(damaged, 7);
+  TZlibReader broken(cut, TZlibReader::kMaxPayload, GetParam());
+  EXPECT_EQ(broken.Buffered(60000), nullptr);
+  TBytes head(4);
+  broken.ReadBuffer(head.data(), head.size());
+  EXPECT_EQ(head, TBytes(noise.begin(), noise.begin() + 4));
+  EXPECT_THROW(broken.Pass(60000), EEndOfData);
+}
+
 TEST_P(ZlibTest, BytesBehindTheStreamAreIgnored) {
   TBytes file = Compress(HexBytes("01020304"));
   file.push_back(0xFF);
