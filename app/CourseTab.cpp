@@ -85,7 +85,12 @@ TCourseTab::TCourseTab(TLinks links, QWidget* parent) : QWidget(parent), FLinks(
   FConfirm = [this](const QString& question) {
     return QMessageBox::question(this, QStringLiteral("Tonfalo"), question) == QMessageBox::Yes;
   };
+  // A damaged course file is told at start-up, once the window has read the history.
+  QMetaObject::invokeMethod(
+      this, [this] { Guard([&] { EnsureLoaded(); }); }, Qt::QueuedConnection);
+}
 
+void TCourseTab::BuildControls() {
   StageLabel = WrappingLabel(this, "StageLabel");
   StageLabel->setFont(Sized(font(), 26, true));
   StageChordsLabel = new QLabel(this);
@@ -162,10 +167,8 @@ TCourseTab::TCourseTab(TLinks links, QWidget* parent) : QWidget(parent), FLinks(
           [this] { Guard([&] { SpinBox1Change(); }); });
   connect(QuestionCountBox, &QSpinBox::valueChanged, this,
           [this] { Guard([&] { SpinBox2Change(); }); });
-
-  // A damaged course file is told at start-up, once the window has read the history.
-  QMetaObject::invokeMethod(
-      this, [this] { Guard([&] { EnsureLoaded(); }); }, Qt::QueuedConnection);
+  // The page is already being shown.
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->show();
 }
 
 TCourseTab* TCourseTab::InsertInto(QTabWidget* pages, int index, TLinks links) {
@@ -196,6 +199,7 @@ const TCourseState& TCourseTab::State() {
 
 void TCourseTab::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (!StageLabel) BuildControls();
   if (FStale) Guard([&] { Refresh(); });
 }
 

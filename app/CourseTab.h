@@ -7,7 +7,8 @@
 //
 // The course's state is kept in course.ini (CourseState.h) and written at each change. A
 // damaged file is reported, kept aside and the course rebuilt from the history. The figures
-// are worked out from the history only while the page is shown.
+// are worked out from the history only while the page is shown, and the page builds its
+// controls when it is first shown.
 
 #include <QString>
 #include <QWidget>
@@ -57,6 +58,7 @@ class TCourseTab : public QWidget {
  private:
   template <typename F>
   void Guard(F&& fn) noexcept;
+  void BuildControls();
   // Reads course.ini once the history exists; a damaged file is reported, kept aside and the
   // course rebuilt from the history and written.
   bool EnsureLoaded();
@@ -80,6 +82,7 @@ class TCourseTab : public QWidget {
   bool FLeftAlone = false;  // course.ini could not be read: it stays as it is
   bool FStale = true;
 
+  // Built when the page is first shown (BuildControls).
   QLabel* StageLabel = nullptr;            // the stage: "ステージ 3 / 13"
   QLabel* StageChordsLabel = nullptr;      // the stage's chords, each with its colour
   QLabel* StageDaysLabel = nullptr;        // when the stage began and how many days it has lasted

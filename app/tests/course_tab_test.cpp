@@ -78,7 +78,9 @@ TEST_F(CourseTabTest, AWholeCourseTestAtStageOneAsksOnlyItsTwoChords) {
   Start();
   EXPECT_EQ(Pages()->tabText(Pages()->indexOf(Page())), "コース");
   EXPECT_EQ(Pages()->indexOf(Page()), Pages()->indexOf(Find<QWidget>("TabSheet7")) + 1);
+  EXPECT_EQ(Page()->findChild<QWidget*>(), nullptr);  // built when first shown
   ShowCourse();
+  EXPECT_TRUE(Button("PracticeButton")->isVisible());
   EXPECT_EQ(Text("StageLabel"), "ステージ 1 / 13（まだ始めていません）");
   EXPECT_FALSE(Exists("course.ini")) << "looking begins nothing";
   const TDateTime begun = Now();
