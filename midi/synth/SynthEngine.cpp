@@ -140,7 +140,8 @@ TSynthEngine::TSynthEngine(const TSynthOptions& options)
   // Loads samples when a preset is first used: even a 145 MB SoundFont opens in a blink, and only
   // the programs in use take memory. The loading happens where the program change is applied, on
   // the rendering thread: from the page cache a preset of the General MIDI font loads within
-  // about a millisecond, from the disk within a few, both well inside the sound server's buffer.
+  // about a millisecond, from the disk (the file out of the cache) within about 15 ms, both well
+  // inside the sound server's buffer.
   ApplySetting(settings, "synth.dynamic-sample-loading", "1");
   // Each voice costs about 12 KB up front. 128 leave every note of a 21-note chord its voices in
   // the program that layers most (6 a note), over 60 notes in most programs.
