@@ -88,7 +88,8 @@ EOF_BUS
   fi
 fi
 [ -n "${DBUS_SYSTEM_BUS_ADDRESS:-}" ] || export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus"
-for _ in $(seq 60); do awk '{exit !($1 >= 5)}' /proc/loadavg && break; sleep 1; done
+# The one-minute load average climbs slowly: up to two minutes for it to reach 5.
+for _ in $(seq 120); do awk '{exit !($1 >= 5)}' /proc/loadavg && break; sleep 1; done
 echo "load before playing: $(cut -d' ' -f1-3 /proc/loadavg)"
 "${as_user[@]}" "$player" play "$chords" 800 2>"$work/player.err" | tee "$work/play.log" |
   grep -v -e '^chord' -e '^after-silence'

@@ -3,7 +3,8 @@
 //
 //   synth_chords play COUNT INTERVAL_MS   plays COUNT chords, one every INTERVAL_MS, then after a
 //                                         silence that pauses the audio stream one more, and
-//                                         prints "chord I SENT_MS" per chord (CLOCK_MONOTONIC),
+//                                         prints "chord I SENT_MS ROOT" per chord
+//                                         (CLOCK_MONOTONIC, the triad's lowest key),
 //                                         "after-silence I" for the last, then "close SYNTH_MS"
 //                                         and "close-unopened MS": how long the device took to
 //                                         close with the synthesizer open, and a device that
@@ -18,8 +19,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "AudioAnalysis.h"
@@ -40,15 +43,18 @@ double NowMs() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// ResetAllChannels, then a triad on channel 0, top note at 127 and the others at 100, each
-// released with a delay of 300: what PlayChord does.
+// The major triad on root, top note at 127 and the others at 100 (key, velocity).
+std::vector<std::pair<int, int>> Triad(int root) {
+  return {{root, 100}, {root + 4, 100}, {root + 7, 127}};
+}
+
+// ResetAllChannels, then the triad on channel 0, each note released with a delay of 300: what
+// PlayChord does.
 void PlayChord(TMidiDevice& device, int root) {
   device.ResetAllChannels();
-  const int notes[] = {root, root + 4, root + 7};
-  for (int i = 0; i < 3; ++i) {
-    const auto note = static_cast<std::uint8_t>(notes[i]);
-    device.Channel(0).PlayNote(note, i == 2 ? 127 : 100);
-    device.Channel(0).NoteOff(300, note);
+  for (const auto& [key, velocity] : Triad(root)) {
+    device.Channel(0).PlayNote(static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(velocity));
+    device.Channel(0).NoteOff(300, static_cast<std::uint8_t>(key));
   }
 }
 
@@ -69,13 +75,14 @@ int Play(int count, int intervalMs) {
   for (int i = 0; i < count; ++i) {
     const double due = start + static_cast<double>(i) * intervalMs;
     while (NowMs() < due) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    std::printf("chord %d %.3f\n", i, NowMs());
+    const int root = 48 + (i * 5) % 24;
+    std::printf("chord %d %.3f %d\n", i, NowMs(), root);
     std::fflush(stdout);
-    PlayChord(device, 48 + (i * 5) % 24);
+    PlayChord(device, root);
   }
   // Silence until the audio stream has paused, then a chord that starts it again.
   std::this_thread::sleep_for(TSynthOptions{}.PauseAfterSilence + std::chrono::seconds(1));
-  std::printf("chord %d %.3f\nafter-silence %d\n", count, NowMs(), count);
+  std::printf("chord %d %.3f 60\nafter-silence %d\n", count, NowMs(), count);
   std::fflush(stdout);
   PlayChord(device, 60);
   std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs + 500));
@@ -95,9 +102,14 @@ int Play(int count, int intervalMs) {
   return 0;
 }
 
-// The measurement's own bias for the chords played here: what it reads for an exact 300 ms,
-// less 300.
-double ReleaseBias() { return MeasuredGapOfAnExact300({}, kOrgan, 100) - 300.0; }
+// The measurement's own bias for the chord on root played here: what it reads for an exact
+// 300 ms, less 300. It differs from chord to chord by several milliseconds.
+double ReleaseBias(int root) {
+  static std::map<int, double> known;
+  const auto found = known.find(root);
+  if (found != known.end()) return found->second;
+  return known[root] = MeasuredGapOfAnExact300({}, kOrgan, Triad(root)) - 300.0;
+}
 
 double Percentile(std::vector<double> values, double share) {
   std::sort(values.begin(), values.end());
@@ -106,6 +118,7 @@ double Percentile(std::vector<double> values, double share) {
 
 int Analyse(const char* logPath, const char* rawPath) {
   std::vector<double> sent;
+  std::vector<int> roots;
   std::size_t afterSilence = SIZE_MAX;
   std::ifstream log(logPath);
   for (std::string word; log >> word;) {
@@ -114,10 +127,11 @@ int Analyse(const char* logPath, const char* rawPath) {
       continue;
     }
     if (word != "chord") continue;
-    int index;
+    int index, root;
     double ms;
-    log >> index >> ms;
+    log >> index >> ms >> root;
     sent.push_back(ms);
+    roots.push_back(root);
   }
   std::ifstream raw(rawPath, std::ios::binary);
   raw.seekg(0, std::ios::end);
@@ -147,9 +161,8 @@ int Analyse(const char* logPath, const char* rawPath) {
   double earliest = 1e300;
   for (std::size_t i = 0; i < steady; ++i)
     earliest = std::min(earliest, onsets[i] - (sent[i] - sent[0]));
-  const double bias = ReleaseBias();
   int withGaps = 0;
-  std::vector<double> lates, releases;
+  std::vector<double> lates, releases, biases;
   double afterSilenceLate = 0, afterSilenceRelease = 0;
   for (std::size_t i = 0; i < onsets.size(); ++i) {
     const double late = onsets[i] - (sent[i] - sent[0]) - earliest;
@@ -173,6 +186,8 @@ int Analyse(const char* logPath, const char* rawPath) {
     for (std::size_t f = pieceFrom; f < std::min(count, pieceFrom + 720 * 48); ++f)
       piece.push_back(samples[2 * f]);
     const auto [onset, release] = OnsetAndRelease(piece);
+    const double bias = ReleaseBias(roots[i]);
+    biases.push_back(bias);
     const double length = release - onset - bias;
     if (i == afterSilence) {
       afterSilenceLate = late;
@@ -196,9 +211,10 @@ int Analyse(const char* logPath, const char* rawPath) {
       Percentile(first, 0.5), Percentile(first, 0.95), Percentile(last, 0.5),
       Percentile(last, 0.95));
   std::printf(
-      "release (onset to release, measurement bias %.1f ms taken off): min %.1f, median "
-      "%.1f, max %.1f ms\n",
-      bias, Percentile(releases, 0.0), Percentile(releases, 0.5), Percentile(releases, 1.0));
+      "release (onset to release, each chord's measurement bias, %.1f to %.1f ms, taken off): "
+      "min %.1f, median %.1f, max %.1f ms\n",
+      Percentile(biases, 0.0), Percentile(biases, 1.0), Percentile(releases, 0.0),
+      Percentile(releases, 0.5), Percentile(releases, 1.0));
   if (afterSilence < onsets.size())
     std::printf("first chord after a silence: release %.1f ms, late %.1f ms\n", afterSilenceRelease,
                 afterSilenceLate);

@@ -1,5 +1,7 @@
 #include "SynthEngine.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -135,8 +137,15 @@ TSynthEngine::TSynthEngine(const TSynthOptions& options)
   if (!FSettings) throw std::runtime_error(WithFluidError("FluidSynth の設定を作れません"));
   fluid_settings_t* settings = FSettings.get();
   ApplySetting(settings, "synth.sample-rate", std::to_string(options.SampleRate));
-  // Loads samples when a preset is first used: even a 145 MB SoundFont opens in a blink.
+  // Loads samples when a preset is first used: even a 145 MB SoundFont opens in a blink, and only
+  // the programs in use take memory. The loading happens where the program change is applied, on
+  // the rendering thread: from the page cache a preset of the General MIDI font loads within
+  // about a millisecond, from the disk (the file out of the cache) within about 15 ms, both well
+  // inside the sound server's buffer.
   ApplySetting(settings, "synth.dynamic-sample-loading", "1");
+  // Each voice costs about 12 KB up front. 128 leave every note of a 21-note chord its voices in
+  // the program that layers most (6 a note), over 60 notes in most programs.
+  ApplySetting(settings, "synth.polyphony", "128");
   ApplySetting(settings, "audio.period-size", std::to_string(options.PeriodSize));
   ApplySetting(settings, "audio.periods", std::to_string(options.Periods));
   ApplySetting(settings, "audio.jack.id", "Tonfalo");
@@ -159,6 +168,9 @@ TSynthEngine::TSynthEngine(const TSynthOptions& options)
   if (!FSynth) throw std::runtime_error(WithFluidError("FluidSynth のシンセサイザーを作れません"));
   if (fluid_synth_sfload(FSynth.get(), FSoundFontPath.c_str(), 1) == FLUID_FAILED)
     throw std::runtime_error(WithFluidError("SoundFont を読み込めません: " + FSoundFontPath));
+  // Reading the SoundFont's structure leaves megabytes of freed memory in the heap, which the C
+  // library would keep resident: given back.
+  malloc_trim(0);
 
   // Without the system timer the sequencer runs on the synthesizer's rendered time.
   FSequencer.reset(new_fluid_sequencer2(0));

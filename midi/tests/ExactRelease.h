@@ -1,14 +1,20 @@
 #pragma once
-// What OnsetAndRelease reads for a triad rendered offline with its release exactly 300 ms after
-// its onset: the measurement's own reading of a known interval, for the same SoundFont and
-// effects. Shared by the timing tests and the recording script's player.
+// What OnsetAndRelease reads for a chord rendered offline with its release exactly 300 ms after
+// its onset: the measurement's own reading of a known interval, for the same SoundFont, effects
+// and notes. Shared by the timing tests and the recording script's player. The reading depends
+// on the notes: how their partials beat against each other moves the level the release is read
+// against by several milliseconds, so a chord is calibrated with its own notes and velocities.
+
+#include <utility>
+#include <vector>
 
 #include "AudioAnalysis.h"
 #include "SynthEngine.h"
 
-// The onset-to-release OnsetAndRelease measures for program's triad C4 E4 G4 at velocity, held
-// for exactly 300 ms, rendered with options (its audio output left out).
-inline double MeasuredGapOfAnExact300(TSynthOptions options, int program, int velocity) {
+// The onset-to-release OnsetAndRelease measures for program's chord of notes (key, velocity),
+// held for exactly 300 ms, rendered with options (its audio output left out).
+inline double MeasuredGapOfAnExact300(TSynthOptions options, int program,
+                                      const std::vector<std::pair<int, int>>& notes) {
   options.AudioDrivers = {};
   TSynthEngine engine(options);
   fluid_synth_t* synth = engine.Synth();
@@ -20,10 +26,16 @@ inline double MeasuredGapOfAnExact300(TSynthOptions options, int program, int ve
   };
   fluid_synth_program_change(synth, 0, program);
   render(4800);
-  for (int note : {60, 64, 67}) fluid_synth_noteon(synth, 0, note, velocity);
+  for (const auto& [key, velocity] : notes) fluid_synth_noteon(synth, 0, key, velocity);
   render(14400);  // 300 ms at 48 kHz, a whole number of FluidSynth's 64-frame blocks
-  for (int note : {60, 64, 67}) fluid_synth_noteoff(synth, 0, note);
+  for (const auto& [key, velocity] : notes) fluid_synth_noteoff(synth, 0, key);
   render(48000);
   const auto [onset, release] = OnsetAndRelease(left);
   return release - onset;
+}
+
+// The same for the triad C4 E4 G4, every note at velocity.
+inline double MeasuredGapOfAnExact300(TSynthOptions options, int program, int velocity) {
+  return MeasuredGapOfAnExact300(std::move(options), program,
+                                 {{60, velocity}, {64, velocity}, {67, velocity}});
 }

@@ -3,6 +3,7 @@
 // through our own stream into a private PulseAudio server, also when the stream starts again
 // after a pause.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -406,6 +407,79 @@ TEST(SynthPulseStream, EveryReleaseSounds299MsAfterItsOnsetTheFirstAfterAPauseTo
     std::printf("round %zu: chords sent %.1f ms apart, heard %.1f ms apart\n", i / 2, sent, heard);
     if (kTimesHeardAreChecked) {
       EXPECT_NEAR(heard, sent, 40.0) << "the chord after the pause came late, round " << i / 2;
+    }
+  }
+}
+
+// The samples of a program load when the program is chosen, on the thread that renders (the
+// SoundFont is read as programs are used, so only those take memory). With the SoundFont's file
+// out of the page cache each time, as after a long while or on a busy machine, every program's
+// loading reads the disk: the chord 100 ms after the change, as the settings page plays it,
+// sounds without a gap and as soon after its click as a second chord of the program a second
+// later.
+TEST(SynthPulseStream, AProgramChangeReadingItsSamplesFromTheDiskLeavesNoGapAndNoLateChord) {
+  ASSERT_TRUE(std::filesystem::exists(kSoundFont));
+  TPrivatePulseServer server;
+  ASSERT_TRUE(server.Ready()) << "pulseaudio did not start";
+  TSilentPlayback silence;
+  ASSERT_TRUE(silence.Open());
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // past the idle sink's blocks
+  TMonitorRecording recording;
+  ASSERT_TRUE(recording.Open());
+  TSynthOptions options;
+  options.SoundFont = kSoundFont;
+  options.AudioDrivers = {"pulseaudio"};
+  options.TextSettings = kDry;
+  options.OpenTimeout = std::chrono::seconds(30);
+  auto port = std::make_unique<TSendTimes>(std::make_unique<TSynthMidiOutput>(options));
+  TSendTimes& sendTimes = *port;
+  TMidiDevice device(std::move(port), 16);
+  ASSERT_TRUE(device.Open()) << device.OpenError();
+  auto playChord = [&] {
+    device.ResetAllChannels();
+    for (std::uint8_t note : {60, 64, 67}) {
+      device.Channel(0).PlayNote(note, 127);
+      device.Channel(0).NoteOff(300, note);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  };
+  // Sustained programs that start at once (organ, accordion, harmonica, trumpet, saxophone,
+  // flute): a gap in them is digital silence.
+  const int programs[] = {16, 21, 22, 56, 65, 73};
+  for (const int program : programs) {
+    const int file = open(kSoundFont, O_RDONLY);
+    ASSERT_GE(file, 0);
+    posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED);  // out of the page cache
+    close(file);
+    device.Channel(0).ProgramChange(static_cast<std::uint8_t>(program));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    playChord();  // the samples loaded just now
+    playChord();  // loaded a second ago
+  }
+  device.Close();
+  const std::vector<float> left = recording.Left();
+  float loudest = 0;
+  for (float sample : left) loudest = std::max(loudest, std::fabs(sample));
+  const std::vector<std::size_t> onsets = Onsets(left, loudest / 5);
+  ASSERT_EQ(onsets.size(), 2 * std::size(programs)) << "chords heard";
+  const std::vector<double> sends = sendTimes.Sends(0x7F3C90u);
+  ASSERT_EQ(sends.size(), onsets.size());
+  for (std::size_t i = 0; i < std::size(programs); ++i) {
+    // The longest run of digital silence in the first chord's first 250 ms.
+    const std::size_t onset = onsets[2 * i];
+    std::size_t run = 0, longest = 0;
+    for (std::size_t f = onset; f < std::min(left.size(), onset + 250 * 48); ++f) {
+      run = left[f] == 0.0f ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    // How much later than the second chord the first sounds after its click.
+    const double late =
+        (sends[2 * i + 1] - sends[2 * i]) - static_cast<double>(onsets[2 * i + 1] - onset) / 48.0;
+    std::printf("program %d: longest silence in the chord %.1f ms, %.1f ms later than the next\n",
+                programs[i], static_cast<double>(longest) / 48.0, late);
+    if (kTimesHeardAreChecked) {
+      EXPECT_LT(longest, 5u * 48) << "program " << programs[i];
+      EXPECT_LT(std::fabs(late), 20.0) << "program " << programs[i];
     }
   }
 }
