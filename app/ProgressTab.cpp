@@ -17,13 +17,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
 #include "Controls.h"
 #include "CsvExport.h"
+#include "DayTableModel.h"
 #include "PluginLibrary.h"
 #include "ProgressCharts.h"
 
@@ -103,11 +104,11 @@ void TProgressTab::BuildControls() {
   AnswerList->setFixedWidth(150);
   answersLabel->setBuddy(AnswerList);
 
-  DayTable = new QTableWidget(0, 4, this);
+  DayTable = new QTableView(this);
   DayTable->setObjectName(QStringLiteral("DayTable"));
   DayTable->setAccessibleName(QStringLiteral("日ごとの成績"));
-  DayTable->setHorizontalHeaderLabels({QStringLiteral("日付"), QStringLiteral("テスト数"),
-                                       QStringLiteral("問題数"), QStringLiteral("正答率")});
+  FDays = new TDayTableModel(DayTable);
+  DayTable->setModel(FDays);
   DayTable->verticalHeader()->hide();
   DayTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   DayTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -396,19 +397,16 @@ void TProgressTab::ShowDays() {
   const auto days = static_cast<int>(FProgress.Days.size());
   const TProgressDay& undated = FProgress.Undated;
   const int rows = days + (undated.Tests > 0 ? 1 : 0);
-  DayTable->setRowCount(rows);
+  std::vector<TDayTableModel::TRow> lines;
+  lines.reserve(static_cast<std::size_t>(rows));
   for (int r = 0; r < rows; ++r) {
     const TProgressDay& day =
         r < days ? FProgress.Days[static_cast<std::size_t>(days - 1 - r)] : undated;
-    const QString cells[] = {r < days ? ShortDate(day.Day) : QString::fromUtf8(kUnknownTimeText),
-                             QString::number(day.Tests), QString::number(day.Asked),
-                             PercentText(day.Correct, day.Asked)};
-    for (int c = 0; c < 4; ++c) {
-      auto* item = new QTableWidgetItem(cells[c]);
-      item->setTextAlignment(c == 0 ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter));
-      DayTable->setItem(r, c, item);
-    }
+    lines.push_back({r < days ? ShortDate(day.Day) : QString::fromUtf8(kUnknownTimeText),
+                     QString::number(day.Tests), QString::number(day.Asked),
+                     PercentText(day.Correct, day.Asked)});
   }
+  FDays->SetRows(std::move(lines));
 }
 
 QString TProgressTab::PointText(int index) const {

@@ -20,7 +20,8 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QTabWidget;
-class QTableWidget;
+class QTableView;
+class TDayTableModel;
 class TProgressCharts;
 
 class TProgressTab : public QWidget {
@@ -103,7 +104,8 @@ class TProgressTab : public QWidget {
   QWidget* TestsPlace = nullptr;           // holds TestChart, accuracy per test over time
   QWidget* AnswersPlace = nullptr;         // holds AnswerChart, accuracy per answer per day
   QListWidget* AnswerList = nullptr;       // chooses the answers AnswerChart draws, by their ticks
-  QTableWidget* DayTable = nullptr;        // per day: tests, questions, accuracy
+  QTableView* DayTable = nullptr;          // per day: tests, questions, accuracy
+  TDayTableModel* FDays = nullptr;         // DayTable's rows
   bool FChartsTried = false;
   // The charts (TestChart and AnswerChart) from the plug-in; their views belong to the places.
   std::unique_ptr<TProgressCharts> FCharts;

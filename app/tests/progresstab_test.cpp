@@ -15,7 +15,7 @@
 #include <QMouseEvent>
 #include <QSet>
 #include <QTabBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cmath>
@@ -99,11 +99,11 @@ class ProgressTabTest : public TFormFixture {
     return nullptr;
   }
   QList<QStringList> Table() const {
-    auto* table = Find<QTableWidget>("DayTable");
+    const QAbstractItemModel* table = Find<QTableView>("DayTable")->model();
     QList<QStringList> rows;
     for (int r = 0; r < table->rowCount(); ++r) {
       QStringList row;
-      for (int c = 0; c < table->columnCount(); ++c) row << table->item(r, c)->text();
+      for (int c = 0; c < table->columnCount(); ++c) row << table->index(r, c).data().toString();
       rows << row;
     }
     return rows;
@@ -273,15 +273,23 @@ TEST_F(ProgressTabTest, WithoutTheChartsPluginThePageSaysSoAndShowsTheRest) {
 TEST_F(ProgressTabTest, TheDayTableIsOneTabStopWithArrowsInside) {
   Start();
   ShowProgress();
-  auto* table = Find<QTableWidget>("DayTable");
-  ASSERT_GT(table->rowCount(), 1);
+  auto* table = Find<QTableView>("DayTable");
+  ASSERT_GT(table->model()->rowCount(), 1);
+  QStringList titles;
+  for (int c = 0; c < table->model()->columnCount(); ++c)
+    titles << table->model()->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(titles, QStringList({"日付", "テスト数", "問題数", "正答率"}));
+  EXPECT_EQ(table->model()->index(0, 0).data(Qt::TextAlignmentRole).toInt(), Qt::AlignCenter);
+  EXPECT_EQ(table->model()->index(0, 3).data(Qt::TextAlignmentRole).toInt(),
+            Qt::AlignRight | Qt::AlignVCenter);
+  EXPECT_EQ(table->model()->flags(table->model()->index(0, 1)) & Qt::ItemIsEditable, 0);
   table->setFocus();
   ASSERT_TRUE(table->hasFocus());
-  table->setCurrentCell(0, 0);
+  table->setCurrentIndex(table->model()->index(0, 0));
   QTest::keyClick(table, Qt::Key_Down);
-  EXPECT_EQ(table->currentRow(), 1);
+  EXPECT_EQ(table->currentIndex().row(), 1);
   QTest::keyClick(table, Qt::Key_Right);
-  EXPECT_EQ(table->currentColumn(), 1);
+  EXPECT_EQ(table->currentIndex().column(), 1);
   for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
     table->setFocus();
     QTest::keyClick(table, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
