@@ -163,6 +163,16 @@ constexpr int kOrgan = 16;  // a sustained sound: its release is a clear edge
 const std::vector<std::pair<std::string, std::string>> kDry{{"synth.reverb.active", "0"},
                                                             {"synth.chorus.active", "0"}};
 
+// The built-in synthesizer as the learner has it, dry, playing into PulseAudio.
+TSynthOptions DryThroughPulseAudio() {
+  TSynthOptions options;
+  options.SoundFont = kSoundFont;
+  options.AudioDrivers = {"pulseaudio"};
+  options.TextSettings = kDry;
+  options.OpenTimeout = std::chrono::seconds(30);
+  return options;
+}
+
 // The chord of these tests rendered offline with the release exactly 300 ms after the onset.
 double MeasuredGapOfAnExact300() {
   TSynthOptions options;
@@ -344,12 +354,8 @@ TEST(SynthPulseStream, EveryReleaseSounds299MsAfterItsOnsetTheFirstAfterAPauseTo
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   TMonitorRecording recording;
   ASSERT_TRUE(recording.Open());
-  TSynthOptions options;
-  options.SoundFont = kSoundFont;
-  options.AudioDrivers = {"pulseaudio"};
-  options.TextSettings = kDry;
+  TSynthOptions options = DryThroughPulseAudio();
   options.PauseAfterSilence = std::chrono::milliseconds(1000);
-  options.OpenTimeout = std::chrono::seconds(30);
   auto synthPort = std::make_unique<TSynthMidiOutput>(options);
   TSynthMidiOutput& synth = *synthPort;
   auto port = std::make_unique<TSendTimes>(std::move(synthPort));
@@ -426,12 +432,8 @@ TEST(SynthPulseStream, AProgramChangeReadingItsSamplesFromTheDiskLeavesNoGapAndN
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // past the idle sink's blocks
   TMonitorRecording recording;
   ASSERT_TRUE(recording.Open());
-  TSynthOptions options;
-  options.SoundFont = kSoundFont;
-  options.AudioDrivers = {"pulseaudio"};
-  options.TextSettings = kDry;
-  options.OpenTimeout = std::chrono::seconds(30);
-  auto port = std::make_unique<TSendTimes>(std::make_unique<TSynthMidiOutput>(options));
+  auto port =
+      std::make_unique<TSendTimes>(std::make_unique<TSynthMidiOutput>(DryThroughPulseAudio()));
   TSendTimes& sendTimes = *port;
   TMidiDevice device(std::move(port), 16);
   ASSERT_TRUE(device.Open()) << device.OpenError();
@@ -493,12 +495,8 @@ TEST(SynthPulseStream, ANewStreamHeldBackByTheServerLeavesNoDelayToTheChordsAfte
   ASSERT_TRUE(server.Ready()) << "pulseaudio did not start";
   TMonitorRecording recording;
   ASSERT_TRUE(recording.Open());
-  TSynthOptions options;
-  options.SoundFont = kSoundFont;
-  options.AudioDrivers = {"pulseaudio"};
-  options.TextSettings = kDry;
-  options.OpenTimeout = std::chrono::seconds(30);
-  auto port = std::make_unique<TSendTimes>(std::make_unique<TSynthMidiOutput>(options));
+  auto port =
+      std::make_unique<TSendTimes>(std::make_unique<TSynthMidiOutput>(DryThroughPulseAudio()));
   TSendTimes& sendTimes = *port;
   TMidiDevice device(std::move(port), 16);
   ASSERT_TRUE(device.Open()) << device.OpenError();
