@@ -328,8 +328,12 @@ TEST(SynthFileDriver, TheChordsReleaseSounds299MsAfterItsOnset) {
   }
 }
 
-// Onsets in a recording: where the level reaches `threshold` after at least 200 ms below it.
-std::vector<std::size_t> Onsets(const std::vector<float>& samples, float threshold) {
+// Onsets in a recording: where the level reaches a fifth of the loudest sample after at least
+// 200 ms below that.
+std::vector<std::size_t> Onsets(const std::vector<float>& samples) {
+  float loudest = 0;
+  for (float sample : samples) loudest = std::max(loudest, std::fabs(sample));
+  const float threshold = loudest / 5;
   std::vector<std::size_t> onsets;
   std::size_t sinceLoud = 200 * 48;
   for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -384,9 +388,7 @@ TEST(SynthPulseStream, EveryReleaseSounds299MsAfterItsOnsetTheFirstAfterAPauseTo
   }
   device.Close();
   const std::vector<float> left = recording.Left();
-  float loudest = 0;
-  for (float sample : left) loudest = std::max(loudest, std::fabs(sample));
-  const std::vector<std::size_t> onsets = Onsets(left, loudest / 5);
+  const std::vector<std::size_t> onsets = Onsets(left);
   ASSERT_EQ(onsets.size(), 2u * kRounds) << "chords heard";
   const double bias = MeasuredGapOfAnExact300() - 300.0;
   for (std::size_t i = 0; i < onsets.size(); ++i) {
@@ -460,9 +462,7 @@ TEST(SynthPulseStream, AProgramChangeReadingItsSamplesFromTheDiskLeavesNoGapAndN
   }
   device.Close();
   const std::vector<float> left = recording.Left();
-  float loudest = 0;
-  for (float sample : left) loudest = std::max(loudest, std::fabs(sample));
-  const std::vector<std::size_t> onsets = Onsets(left, loudest / 5);
+  const std::vector<std::size_t> onsets = Onsets(left);
   ASSERT_EQ(onsets.size(), 2 * std::size(programs)) << "chords heard";
   const std::vector<double> sends = sendTimes.Sends(0x7F3C90u);
   ASSERT_EQ(sends.size(), onsets.size());
@@ -514,9 +514,7 @@ TEST(SynthPulseStream, ANewStreamHeldBackByTheServerLeavesNoDelayToTheChordsAfte
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   device.Close();
   const std::vector<float> left = recording.Left();
-  float loudest = 0;
-  for (float sample : left) loudest = std::max(loudest, std::fabs(sample));
-  const std::vector<std::size_t> onsets = Onsets(left, loudest / 5);
+  const std::vector<std::size_t> onsets = Onsets(left);
   // A chord that waited more than a second for the stream is dropped on purpose: the heard ones
   // are the last chords sent. The server holds a stream back for two seconds at most.
   ASSERT_LE(onsets.size(), static_cast<std::size_t>(kChords));
