@@ -26,10 +26,10 @@ void TSynthTimeline::Observe(std::int64_t stamp, std::int64_t lead) {
     FLeads.pop_front();
 }
 
-std::int64_t TSynthTimeline::LargestLead() const {
-  std::int64_t largest = FLeads.front().second;
-  for (const auto& [stamp, lead] : FLeads) largest = std::max(largest, lead);
-  return largest;
+std::int64_t TSynthTimeline::SmallestLead() const {
+  std::int64_t smallest = FLeads.front().second;
+  for (const auto& [stamp, lead] : FLeads) smallest = std::min(smallest, lead);
+  return smallest;
 }
 
 std::uint32_t TSynthTimeline::Place(double stampMs, std::uint32_t renderedMs, bool quiet) {
@@ -46,7 +46,7 @@ std::uint32_t TSynthTimeline::Place(double stampMs, std::uint32_t renderedMs, bo
     FOffset = rendered + FLatency - stamp;
     FFixed = true;
   } else if (quiet && stamp > FLastStamp) {
-    const std::int64_t target = LargestLead() + FLatency;
+    const std::int64_t target = SmallestLead() + FLatency;
     if (FOffset > target) {
       // Half the way (rounded up); all the way when it was raised for a message that waited for
       // the output to start (the wait was the server's, not a lead the rendering lost). Never
@@ -55,6 +55,11 @@ std::uint32_t TSynthTimeline::Place(double stampMs, std::uint32_t renderedMs, bo
       // one before it without a pause.
       const std::int64_t lowered = FRaisedByWait ? target : FOffset - (FOffset - target + 1) / 2;
       FOffset = std::max({lowered, FLastPlace - stamp, FOffset - (stamp - FLastStamp + 1) / 2});
+    } else {
+      // Below the set point the sound would come as soon as the rendering allows, and every
+      // burst would push it later for good: all the way up, which only lengthens the silence
+      // before this message.
+      FOffset = target;
     }
     if (FOffset <= target) FRaisedByWait = false;
   }

@@ -5,16 +5,23 @@
 // it by up to a chunk, so two notes sent 299 ms apart would sound 280 or 320 ms apart.
 //
 // Messages keep the distance between their send times to the millisecond as long as the offset
-// stays. It changes only in two ways:
+// stays. The offset has a set point: the smallest lead of the rendering over the send times in
+// the last few seconds, plus the latency. The lead jitters by a chunk or more as the sound
+// server takes the audio in bursts; measured from its low edge, the latency is headroom that a
+// burst uses up without moving any sound. The offset changes in three ways:
 // - Up, at once, when the rendering has already passed the place a message would get (a busy
 //   machine held the rendering back and it caught up in a burst), or the place would come before
 //   an earlier one: by the shortfall, so the messages from then on keep their distances again.
 //   A note sounding then is lengthened, never cut.
-// - Down, when the rendering has run less far ahead than the offset allows for a while (the
-//   load passed, or the sound server played a gap and the rendering fell behind the wall clock):
-//   towards the largest lead of the last few seconds plus the latency, half the way at a time,
-//   and only at a message that comes while no note is held and after every earlier place. So a
-//   late sound comes back to its usual latency within a few chords, and no note is shortened.
+// - Down towards the set point, half the way at a time, when it lies above it (after such a
+//   burst, when the load passed, or when the sound server played a gap and the rendering fell
+//   behind the wall clock).
+// - Up to the set point when it lies below it (the rendering runs further ahead than when the
+//   offset was fixed: the sound server took more of a new stream than it did at first).
+// The last two happen only at a message that comes while no note is held and after every earlier
+// place, so no note is shortened and a chord at most waits a little longer after the one before.
+// So a burst makes one chord late, and the next chords come back to the usual latency: no step
+// stays.
 //
 // Not thread-safe; the engine guards it.
 
@@ -25,7 +32,7 @@
 class TSynthTimeline {
  public:
   // latencyMs: how far ahead of the rendering a message is placed when the offset is fixed, and
-  // how far ahead of the largest recent lead when it is lowered.
+  // how far ahead of the smallest recent lead the offset's set point lies.
   explicit TSynthTimeline(std::int64_t latencyMs);
 
   // The synthesizer time (ms) for a message sent at stampMs (any steady millisecond clock) when
@@ -51,7 +58,7 @@ class TSynthTimeline {
 
  private:
   void Observe(std::int64_t stamp, std::int64_t lead);
-  std::int64_t LargestLead() const;
+  std::int64_t SmallestLead() const;
 
   std::int64_t FLatency;
   bool FFixed = false;
