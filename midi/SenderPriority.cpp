@@ -59,56 +59,81 @@ const TBusLibrary& BusLibrary() {
   return library;
 }
 
-// Asks the desktop's RealtimeKit to give the calling thread `priority` (lowered to what it
-// allows), after limiting the process's real-time CPU time as it demands. Empty when it did;
-// else why not, in Japanese.
-std::string AskRealtimeKit(int priority) {
-  const TBusLibrary& lib = BusLibrary();
-  if (!lib.Loaded) return "libsystemd がありません";
-  sd_bus* bus = nullptr;
-  if (const int result = lib.OpenSystem(&bus); result < 0)
+// The process's one connection to RealtimeKit, kept between requests: opening a bus connection
+// costs its authentication, 8-15 ms on a busy machine, and the first chord after a pause waits
+// for the audio thread's request. Kept for the process's life; dropped after a failure, so the
+// next request connects afresh (RealtimeKit or the bus restarted).
+struct TRealtimeKit {
+  sd_bus* Bus = nullptr;
+  std::int32_t MaxPriority = 0;
+  std::int64_t RtTimeMax = kDefaultRtTimeUsec;
+};
+
+std::string Reason(const sd_bus_error& error, int result) {
+  return std::string("（") + (error.message ? error.message : std::strerror(-result)) + "）";
+}
+
+// Opens the connection and reads what RealtimeKit allows; empty when it did, else why not.
+std::string Connect(const TBusLibrary& lib, TRealtimeKit& kit) {
+  if (const int result = lib.OpenSystem(&kit.Bus); result < 0) {
+    kit.Bus = nullptr;
     return std::string("システムバスにつながりません（") + std::strerror(-result) + "）";
-  lib.SetTimeout(bus, kBusTimeoutUsec);
+  }
+  lib.SetTimeout(kit.Bus, kBusTimeoutUsec);
   std::string failure;
   sd_bus_error error = SD_BUS_ERROR_NULL;
-  auto reason = [&error](int result) {
-    std::string text = error.message ? error.message : std::strerror(-result);
-    return "（" + text + "）";
-  };
-  std::int32_t maxPriority = 0;
-  std::int64_t rtTimeMax = kDefaultRtTimeUsec;
-  if (const int result = lib.GetProperty(bus, kService, kObject, kService, "MaxRealtimePriority",
-                                         &error, 'i', &maxPriority);
+  if (const int result = lib.GetProperty(kit.Bus, kService, kObject, kService,
+                                         "MaxRealtimePriority", &error, 'i', &kit.MaxPriority);
       result < 0) {
-    failure = "RealtimeKit に問い合わせられません" + reason(result);
-  } else if (maxPriority < 1) {
+    failure = "RealtimeKit に問い合わせられません" + Reason(error, result);
+  } else if (kit.MaxPriority < 1) {
     failure = "RealtimeKit が実時間優先度を許しません";
   } else {
     lib.ErrorFree(&error);
-    if (lib.GetProperty(bus, kService, kObject, kService, "RTTimeUSecMax", &error, 'x',
-                        &rtTimeMax) < 0 ||
-        rtTimeMax <= 0)
-      rtTimeMax = kDefaultRtTimeUsec;
-    lib.ErrorFree(&error);
-    // RealtimeKit serves only processes that cannot hog the processor: a thread that runs this
-    // long without sleeping gets a signal.
-    rlimit limit{};
-    getrlimit(RLIMIT_RTTIME, &limit);
-    const auto wanted = static_cast<rlim_t>(rtTimeMax);
-    if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > wanted) limit.rlim_max = wanted;
-    limit.rlim_cur = limit.rlim_max;
-    if (setrlimit(RLIMIT_RTTIME, &limit) != 0) {
-      failure = std::string("RLIMIT_RTTIME を設定できません（") + std::strerror(errno) + "）";
-    } else if (const int result =
-                   lib.CallMethod(bus, kService, kObject, kService, "MakeThreadRealtime", &error,
-                                  nullptr, "tu", static_cast<std::uint64_t>(gettid()),
-                                  static_cast<std::uint32_t>(std::min(priority, int{maxPriority})));
-               result < 0) {
-      failure = "RealtimeKit が断りました" + reason(result);
-    }
+    if (lib.GetProperty(kit.Bus, kService, kObject, kService, "RTTimeUSecMax", &error, 'x',
+                        &kit.RtTimeMax) < 0 ||
+        kit.RtTimeMax <= 0)
+      kit.RtTimeMax = kDefaultRtTimeUsec;
   }
   lib.ErrorFree(&error);
-  lib.CloseUnref(bus);
+  return failure;
+}
+
+// Asks for the calling thread's priority, after limiting the process's real-time CPU time as
+// RealtimeKit demands; empty when it was given, else why not.
+std::string MakeThreadRealtime(const TBusLibrary& lib, const TRealtimeKit& kit, int priority) {
+  // RealtimeKit serves only processes that cannot hog the processor: a thread that runs this
+  // long without sleeping gets a signal.
+  rlimit limit{};
+  getrlimit(RLIMIT_RTTIME, &limit);
+  const auto wanted = static_cast<rlim_t>(kit.RtTimeMax);
+  if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > wanted) limit.rlim_max = wanted;
+  limit.rlim_cur = limit.rlim_max;
+  if (setrlimit(RLIMIT_RTTIME, &limit) != 0)
+    return std::string("RLIMIT_RTTIME を設定できません（") + std::strerror(errno) + "）";
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  std::string failure;
+  if (const int result =
+          lib.CallMethod(kit.Bus, kService, kObject, kService, "MakeThreadRealtime", &error,
+                         nullptr, "tu", static_cast<std::uint64_t>(gettid()),
+                         static_cast<std::uint32_t>(std::min(priority, int{kit.MaxPriority})));
+      result < 0)
+    failure = "RealtimeKit が断りました" + Reason(error, result);
+  lib.ErrorFree(&error);
+  return failure;
+}
+
+// Asks the desktop's RealtimeKit to give the calling thread `priority` (lowered to what it
+// allows). Empty when it did; else why not, in Japanese. Any thread.
+std::string AskRealtimeKit(int priority) {
+  const TBusLibrary& lib = BusLibrary();
+  if (!lib.Loaded) return "libsystemd がありません";
+  static std::mutex lock;
+  static TRealtimeKit kit;
+  std::lock_guard<std::mutex> guard(lock);
+  std::string failure = kit.Bus ? std::string() : Connect(lib, kit);
+  if (failure.empty()) failure = MakeThreadRealtime(lib, kit, priority);
+  if (!failure.empty() && kit.Bus) kit.Bus = lib.CloseUnref(kit.Bus);
   return failure;
 }
 
