@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 TSynthTimeline::TSynthTimeline(std::int64_t latencyMs) : FLatency(latencyMs) {}
 
@@ -26,10 +27,13 @@ void TSynthTimeline::Observe(std::int64_t stamp, std::int64_t lead) {
     FLeads.pop_front();
 }
 
-std::int64_t TSynthTimeline::SmallestLead() const {
-  std::int64_t smallest = FLeads.front().second;
-  for (const auto& [stamp, lead] : FLeads) smallest = std::min(smallest, lead);
-  return smallest;
+std::int64_t TSynthTimeline::MedianLead() const {
+  std::vector<std::int64_t> leads;
+  leads.reserve(FLeads.size());
+  for (const auto& [stamp, lead] : FLeads) leads.push_back(lead);
+  const auto middle = leads.begin() + static_cast<std::ptrdiff_t>(leads.size() / 2);
+  std::nth_element(leads.begin(), middle, leads.end());
+  return *middle;
 }
 
 std::uint32_t TSynthTimeline::Place(double stampMs, std::uint32_t renderedMs, bool quiet) {
@@ -46,7 +50,7 @@ std::uint32_t TSynthTimeline::Place(double stampMs, std::uint32_t renderedMs, bo
     FOffset = rendered + FLatency - stamp;
     FFixed = true;
   } else if (quiet && stamp > FLastStamp) {
-    const std::int64_t target = SmallestLead() + FLatency;
+    const std::int64_t target = MedianLead() + FLatency;
     if (FOffset > target) {
       // Half the way (rounded up); all the way when it was raised for a message that waited for
       // the output to start (the wait was the server's, not a lead the rendering lost). Never

@@ -5,10 +5,11 @@
 // it by up to a chunk, so two notes sent 299 ms apart would sound 280 or 320 ms apart.
 //
 // Messages keep the distance between their send times to the millisecond as long as the offset
-// stays. The offset has a set point: the smallest lead of the rendering over the send times in
-// the last few seconds, plus the latency. The lead jitters by a chunk or more as the sound
-// server takes the audio in bursts; measured from its low edge, the latency is headroom that a
-// burst uses up without moving any sound. The offset changes in three ways:
+// stays. The offset has a set point: the median lead of the rendering over the send times in the
+// last few seconds, plus the latency. The lead jitters by a chunk or more as the sound server
+// takes the audio in bursts and the rendering waits for the processor; the median stands still
+// through both, and the latency is headroom that a burst uses up without moving any sound. The
+// offset changes in three ways:
 // - Up, at once, when the rendering has already passed the place a message would get (a busy
 //   machine held the rendering back and it caught up in a burst), or the place would come before
 //   an earlier one: by the shortfall, so the messages from then on keep their distances again.
@@ -32,7 +33,7 @@
 class TSynthTimeline {
  public:
   // latencyMs: how far ahead of the rendering a message is placed when the offset is fixed, and
-  // how far ahead of the smallest recent lead the offset's set point lies.
+  // how far ahead of the median recent lead the offset's set point lies.
   explicit TSynthTimeline(std::int64_t latencyMs);
 
   // The synthesizer time (ms) for a message sent at stampMs (any steady millisecond clock) when
@@ -58,7 +59,7 @@ class TSynthTimeline {
 
  private:
   void Observe(std::int64_t stamp, std::int64_t lead);
-  std::int64_t SmallestLead() const;
+  std::int64_t MedianLead() const;
 
   std::int64_t FLatency;
   bool FFixed = false;

@@ -140,11 +140,14 @@ TEST(SynthTimeline, ABurstOfLatenessRaisesTheOffsetAndItComesBackDownWhenTheLoad
 TEST(SynthTimeline, BurstsOfTheRenderingLeaveNoStepInTheLatency) {
   constexpr std::int64_t kLatency = 20;
   // The first chord is placed while the rendering runs 20 ms less ahead than it will (a new
-  // stream the sound server goes on taking in); later the server takes the audio in bursts: one
-  // within the headroom (12 ms), one beyond it (40 ms).
+  // stream the sound server goes on taking in); later the server takes the audio in bursts, one
+  // within the headroom (12 ms) and one beyond it (40 ms), and once the rendering waited for the
+  // processor at a click (15 ms behind).
   std::vector<std::int64_t> leads{80};
   leads.insert(leads.end(), 14, 100);
   leads.push_back(112);
+  leads.insert(leads.end(), 5, 100);
+  leads.push_back(85);
   leads.insert(leads.end(), 5, 100);
   leads.push_back(140);
   leads.insert(leads.end(), 10, 100);
@@ -152,15 +155,17 @@ TEST(SynthTimeline, BurstsOfTheRenderingLeaveNoStepInTheLatency) {
   std::uint32_t lastPlace = 0;
   const std::vector<TModelChord> chords = PlayModelChords(timeline, leads, lastPlace);
   for (std::size_t i = 0; i < chords.size(); ++i) EXPECT_EQ(chords[i].Length, 299) << i;
-  // Once the first chord's lead has left the window, the latency is back at its set point.
-  for (std::size_t i = 6; i < 15; ++i) EXPECT_EQ(chords[i].SoundAfter, kLatency) << i;
-  // The burst within the headroom moves no sound: that chord's rendering stood 12 ms further.
-  EXPECT_EQ(chords[15].SoundAfter, kLatency - 12);
-  for (std::size_t i = 16; i < 21; ++i) EXPECT_EQ(chords[i].SoundAfter, kLatency) << i;
-  // The one beyond it makes its chord late, as little as the rendering allows...
-  EXPECT_EQ(chords[21].SoundAfter, TSynthTimeline::kMarginMs);
+  // From the third chord on, the latency is at its set point, and neither the burst within the
+  // headroom nor the rendering that stood behind moves any sound: only where the rendering stood
+  // differs at those chords.
+  for (std::size_t i = 2; i < 27; ++i) {
+    const std::int64_t stoodFurther = leads[i] - 100;
+    EXPECT_EQ(chords[i].SoundAfter, kLatency - stoodFurther) << i;
+  }
+  // The burst beyond the headroom makes its chord late, as little as the rendering allows...
+  EXPECT_EQ(chords[27].SoundAfter, TSynthTimeline::kMarginMs);
   // ...and the chords after it come back to the set point and stay there.
-  for (std::size_t i = 23; i < chords.size(); ++i)
+  for (std::size_t i = 29; i < chords.size(); ++i)
     EXPECT_LE(chords[i].SoundAfter, chords[i - 1].SoundAfter) << i;
   for (std::size_t i = chords.size() - 4; i < chords.size(); ++i)
     EXPECT_EQ(chords[i].SoundAfter, kLatency) << i;
