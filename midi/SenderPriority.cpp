@@ -99,9 +99,10 @@ std::string Connect(const TBusLibrary& lib, TRealtimeKit& kit) {
   return failure;
 }
 
-// Asks for the calling thread's priority, after limiting the process's real-time CPU time as
+// Asks for the thread's priority, after limiting the process's real-time CPU time as
 // RealtimeKit demands; empty when it was given, else why not.
-std::string MakeThreadRealtime(const TBusLibrary& lib, const TRealtimeKit& kit, int priority) {
+std::string MakeThreadRealtime(const TBusLibrary& lib, const TRealtimeKit& kit, pid_t thread,
+                               int priority) {
   // RealtimeKit serves only processes that cannot hog the processor: a thread that runs this
   // long without sleeping gets a signal.
   rlimit limit{};
@@ -115,7 +116,7 @@ std::string MakeThreadRealtime(const TBusLibrary& lib, const TRealtimeKit& kit, 
   std::string failure;
   if (const int result =
           lib.CallMethod(kit.Bus, kService, kObject, kService, "MakeThreadRealtime", &error,
-                         nullptr, "tu", static_cast<std::uint64_t>(gettid()),
+                         nullptr, "tu", static_cast<std::uint64_t>(thread),
                          static_cast<std::uint32_t>(std::min(priority, int{kit.MaxPriority})));
       result < 0)
     failure = "RealtimeKit が断りました" + Reason(error, result);
@@ -123,27 +124,30 @@ std::string MakeThreadRealtime(const TBusLibrary& lib, const TRealtimeKit& kit, 
   return failure;
 }
 
-// Asks the desktop's RealtimeKit to give the calling thread `priority` (lowered to what it
+// Asks the desktop's RealtimeKit to give a thread of this process `priority` (lowered to what it
 // allows). Empty when it did; else why not, in Japanese. Any thread.
-std::string AskRealtimeKit(int priority) {
+std::string AskRealtimeKit(pid_t thread, int priority) {
   const TBusLibrary& lib = BusLibrary();
   if (!lib.Loaded) return "libsystemd がありません";
   static std::mutex lock;
   static TRealtimeKit kit;
   std::lock_guard<std::mutex> guard(lock);
   std::string failure = kit.Bus ? std::string() : Connect(lib, kit);
-  if (failure.empty()) failure = MakeThreadRealtime(lib, kit, priority);
+  if (failure.empty()) failure = MakeThreadRealtime(lib, kit, thread, priority);
   if (!failure.empty() && kit.Bus) kit.Bus = lib.CloseUnref(kit.Bus);
   return failure;
 }
 
-// The calling thread at a real-time priority: SCHED_FIFO where the user may have it, else
+// A thread of this process at a real-time priority: SCHED_FIFO where the user may have it, else
 // through RealtimeKit; failing both, it runs as before and says so once per process.
-void RaiseThreadPriority(int priority) {
+void RaiseThreadPriority(pid_t thread, int priority) {
   sched_param param{};
   param.sched_priority = priority;
-  if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) return;
-  const std::string failure = AskRealtimeKit(priority);
+  // The calling thread through pthread, which keeps the values pthread_getschedparam gives.
+  if (thread == gettid() ? pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0
+                         : sched_setscheduler(thread, SCHED_FIFO, &param) == 0)
+    return;
+  const std::string failure = AskRealtimeKit(thread, priority);
   if (failure.empty()) return;
   static std::once_flag told;
   std::call_once(told, [&failure] {
@@ -159,10 +163,12 @@ void RaiseSenderPriority() {
   // Below the audio threads of sound servers and synthesizers (which run at 60 and above, 20 and
   // below through RealtimeKit): the sender only hands messages over, the audio must never wait
   // for it.
-  RaiseThreadPriority(kSenderPriority);
+  RaiseThreadPriority(gettid(), kSenderPriority);
 }
 
-void RaiseAudioPriority() { RaiseThreadPriority(kAudioPriority); }
+void RaiseAudioPriority() { RaiseThreadPriority(gettid(), kAudioPriority); }
+
+void RaiseAudioPriorityOf(pid_t thread) { RaiseThreadPriority(thread, kAudioPriority); }
 
 bool RaiseInheritedPriority() {
   sched_param param{};

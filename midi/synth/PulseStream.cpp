@@ -7,6 +7,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,17 +21,43 @@ namespace {
 
 constexpr const char* kClientName = "Tonfalo";
 constexpr const char* kStreamName = "内蔵シンセサイザー";
+constexpr const char* kConnectionThread = "threaded-ml";  // the library's name for it
 
-// Runs with this thread's priority raised, so that threads started meanwhile inherit it: the
-// connection's own thread, which carries what we write to the server, must not starve either.
+// The ids of this process's threads.
+std::set<pid_t> ThreadIds() {
+  std::set<pid_t> ids;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error))
+    ids.insert(static_cast<pid_t>(std::atoi(entry.path().filename().c_str())));
+  return ids;
+}
+
+std::string ThreadName(pid_t thread) {
+  std::ifstream comm("/proc/self/task/" + std::to_string(thread) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+// Runs create with this thread's priority raised, so that threads started meanwhile inherit it:
+// the connection's own thread, which carries what we write to the server, must not starve
+// either. Where only RealtimeKit gives priority (an ordinary user), nothing is inherited, and
+// the connection's thread (the library names it) is raised on its own.
 template <class F>
 auto WithRaisedPriority(F create) {
   int policy = SCHED_OTHER;
   sched_param saved{};
   pthread_getschedparam(pthread_self(), &policy, &saved);
-  RaiseInheritedPriority();
+  const bool inherited = RaiseInheritedPriority();
+  const std::set<pid_t> before = inherited ? std::set<pid_t>() : ThreadIds();
   auto result = create();
-  pthread_setschedparam(pthread_self(), policy, &saved);
+  if (inherited) {
+    pthread_setschedparam(pthread_self(), policy, &saved);
+  } else {
+    for (const pid_t thread : ThreadIds())
+      if (!before.count(thread) && ThreadName(thread) == kConnectionThread)
+        RaiseAudioPriorityOf(thread);
+  }
   return result;
 }
 

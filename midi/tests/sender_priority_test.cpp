@@ -159,6 +159,7 @@ TEST_F(SenderPriority, AnOrdinaryUserGetsItFromRealtimeKitUpToItsCeiling) {
   // RealtimeKit's round-robin; the audio's 10 brought down to the service's ceiling.
   EXPECT_NE(output.find("sender rr 5\n"), std::string::npos) << output;
   EXPECT_NE(output.find("audio rr 7\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("library rr 7\n"), std::string::npos) << output;
   // The process limited its real-time CPU time, as RealtimeKit demands (200 ms by default).
   EXPECT_NE(output.find("rttime 200000 200000\n"), std::string::npos) << output;
   EXPECT_EQ(output.find("Tonfalo:"), std::string::npos) << output;
@@ -170,6 +171,7 @@ TEST_F(SenderPriority, WithoutASystemBusTheThreadsRunAtNormalPriorityAndSaySoOnc
   const std::string output = RunProbeAsNobody(folder);
   EXPECT_NE(output.find("sender other 0\n"), std::string::npos) << output;
   EXPECT_NE(output.find("audio other 0\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("library other 0\n"), std::string::npos) << output;
   EXPECT_EQ(Count(output, "Tonfalo: "), 1u) << output;
   EXPECT_NE(output.find("システムバスにつながりません"), std::string::npos) << output;
 }
