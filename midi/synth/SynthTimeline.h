@@ -21,8 +21,9 @@
 //   offset was fixed: the sound server took more of a new stream than it did at first).
 // The last two happen only at a message that comes while no note is held and after every earlier
 // place, so no note is shortened and a chord at most waits a little longer after the one before.
-// So a burst makes one chord late, and the next chords come back to the usual latency: no step
-// stays.
+// So a burst makes one chord late, and the next chords come back to the usual latency. Only a
+// lead that stays larger (the sound server keeps more of the stream for good) moves the sound for
+// good: nothing can be placed into audio the server already holds.
 //
 // Not thread-safe; the engine guards it.
 
