@@ -1,6 +1,8 @@
 // Raises a thread the sender's way, another the audio's way, and a third the audio's way from
 // outside (as a library's thread is), and prints what each got: "sender POLICY PRIORITY",
 // "audio POLICY PRIORITY", "library POLICY PRIORITY", then "rttime SOFT HARD" (-1: unlimited).
+// With the argument "pulse", instead opens the synthesizer's PulseAudio stream (PULSE_SERVER) and
+// prints what the connection's own thread got: "connection POLICY PRIORITY", or "no stream".
 // Run by sender_priority_test as an ordinary user.
 
 #include <pthread.h>
@@ -8,19 +10,24 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <string>
 #include <thread>
 
+#include "PulseStream.h"
 #include "SenderPriority.h"
 
 namespace {
 
-void PrintPriority(const char* name) {
-  int policy = 0;
+void PrintPriority(const char* name, pid_t thread = 0) {
   sched_param param{};
-  pthread_getschedparam(pthread_self(), &policy, &param);
-  policy &= ~SCHED_RESET_ON_FORK;
+  sched_getparam(thread, &param);
+  const int policy = sched_getscheduler(thread) & ~SCHED_RESET_ON_FORK;
   std::printf("%s %s %d\n", name,
               policy == SCHED_FIFO ? "fifo"
               : policy == SCHED_RR ? "rr"
@@ -49,9 +56,34 @@ void ReportRaisedFromOutside() {
   thread.join();
 }
 
+// The stream's connection thread, which the client library names.
+void ReportPulseConnection() {
+  try {
+    TPulseStream stream(
+        [](float* left, float* right, int frames) {
+          std::fill(left, left + frames, 0.0f);
+          std::fill(right, right + frames, 0.0f);
+        },
+        48000, 100, 480);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+      std::ifstream comm(entry.path() / "comm");
+      std::string name;
+      std::getline(comm, name);
+      if (name == "threaded-ml")
+        PrintPriority("connection", static_cast<pid_t>(std::stoi(entry.path().filename())));
+    }
+  } catch (const std::exception& error) {
+    std::printf("no stream: %s\n", error.what());
+  }
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
+  if (argc > 1 && std::string(argv[1]) == "pulse") {
+    ReportPulseConnection();
+    return 0;
+  }
   Report("sender", &RaiseSenderPriority);
   Report("audio", &RaiseAudioPriority);
   ReportRaisedFromOutside();

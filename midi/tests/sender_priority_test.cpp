@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "PulseServer.h"
 
 namespace {
 
@@ -125,10 +126,12 @@ class TPrivateSystemBus {
 };
 
 // What priority_probe printed, run as nobody, and all it wrote.
-std::string RunProbeAsNobody(const TFolder& folder) {
+std::string RunProbeAsNobody(const TFolder& folder, const std::string& argument = {}) {
   const std::string output = folder.Path() + "/probe.txt";
-  TChildProcess probe(
-      {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", PRIORITY_PROBE}, output);
+  std::vector<std::string> command{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                   PRIORITY_PROBE};
+  if (!argument.empty()) command.push_back(argument);
+  TChildProcess probe(command, output);
   for (int i = 0; i < 3000 && probe.Running(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return ReadFile(output);
@@ -162,6 +165,28 @@ TEST_F(SenderPriority, AnOrdinaryUserGetsItFromRealtimeKitUpToItsCeiling) {
   EXPECT_NE(output.find("library rr 7\n"), std::string::npos) << output;
   // The process limited its real-time CPU time, as RealtimeKit demands (200 ms by default).
   EXPECT_NE(output.find("rttime 200000 200000\n"), std::string::npos) << output;
+  EXPECT_EQ(output.find("Tonfalo:"), std::string::npos) << output;
+}
+
+// PulseAudio's client library writes the synthesizer's audio to the server from a thread of its
+// own, which does not inherit what RealtimeKit gave: it is raised by itself.
+TEST_F(SenderPriority, AnOrdinaryUsersSoundServerConnectionGetsItToo) {
+  TFolder folder;
+  TPrivateSystemBus bus(folder);
+  ASSERT_TRUE(bus.StartRealtimeKit(true, 7));
+  TPrivatePulseServer pulse;
+  ASSERT_TRUE(pulse.Ready());
+  // The server's folders, which root made, open to the probe's user.
+  const std::filesystem::path socket = std::string(getenv("PULSE_SERVER")).substr(5);
+  ::chmod(socket.parent_path().c_str(), 0755);
+  ::chmod(socket.parent_path().parent_path().c_str(), 0755);
+  std::string output;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    output = RunProbeAsNobody(folder, "pulse");
+    if (output.find("connection rr") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  EXPECT_NE(output.find("connection rr 7\n"), std::string::npos) << output;
   EXPECT_EQ(output.find("Tonfalo:"), std::string::npos) << output;
 }
 
