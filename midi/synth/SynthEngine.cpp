@@ -166,10 +166,9 @@ TSynthEngine::TSynthEngine(const TSynthOptions& options)
 
   FSynth.reset(new_fluid_synth(settings));
   if (!FSynth) throw std::runtime_error(WithFluidError("FluidSynth のシンセサイザーを作れません"));
-  if (fluid_synth_sfload(FSynth.get(), FSoundFontPath.c_str(), 1) == FLUID_FAILED)
-    throw std::runtime_error(WithFluidError("SoundFont を読み込めません: " + FSoundFontPath));
-  // Reading the SoundFont's structure leaves megabytes of freed memory in the heap, which the C
-  // library would keep resident: given back.
+  LoadSoundFont();
+  // Reading a SoundFont's structure leaves freed memory in the heap, which the C library would
+  // keep resident: given back.
   malloc_trim(0);
 
   // Without the system timer the sequencer runs on the synthesizer's rendered time.
@@ -185,6 +184,25 @@ TSynthEngine::TSynthEngine(const TSynthOptions& options)
 }
 
 TSynthEngine::~TSynthEngine() { StopAudio(); }
+
+void TSynthEngine::LoadSoundFont() {
+  // Program by program where we read the file's structure ourselves: program 0 holds the piano
+  // and the standard drum kit, which every channel starts with and falls back to.
+  try {
+    FPrograms = std::make_unique<TProgramLoader>(FSoundFontPath);
+    FPrograms->AddLoaderTo(FSynth.get(), FSettings.get());
+    if (FPrograms->LoadProgram(FSynth.get(), 0)) {
+      fluid_synth_program_reset(FSynth.get());
+      return;
+    }
+  } catch (const std::runtime_error&) {
+    // FluidSynth reads the whole file below and says what is wrong with it
+  }
+  FPrograms.reset();
+  TakeFluidSynthError();
+  if (fluid_synth_sfload(FSynth.get(), FSoundFontPath.c_str(), 1) == FLUID_FAILED)
+    throw std::runtime_error(WithFluidError("SoundFont を読み込めません: " + FSoundFontPath));
+}
 
 void TSynthEngine::StartAudio() {
   if (AudioRunning()) return;
@@ -454,6 +472,7 @@ void TSynthEngine::Apply(std::uint32_t message) {
       fluid_synth_cc(synth, channel, data1, data2);
       break;
     case kProgramChangeStatus:
+      if (FPrograms) FPrograms->LoadProgram(synth, data1);
       fluid_synth_program_change(synth, channel, data1);
       SetProgramLevel(channel, data1);
       break;

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "FluidHandles.h"
+#include "ProgramLoader.h"
 #include "PulseStream.h"
 #include "SoundFontPath.h"
 #include "SynthLimiter.h"
@@ -107,6 +108,10 @@ class TSynthEngine {
   double SampleRate() const { return FSampleRate; }
   std::string SoundFontPath() const { return FSoundFontPath; }
   fluid_synth_t* Synth() { return FSynth.get(); }
+  // The programs whose presets the synthesizer has read; empty when it read the whole file.
+  std::vector<int> LoadedPrograms() const {
+    return FPrograms ? FPrograms->Loaded() : std::vector<int>{};
+  }
 
  private:
   struct TTimed {
@@ -117,6 +122,9 @@ class TSynthEngine {
                            float* out[]);
   static void SequencerCallback(unsigned int time, fluid_event_t* event, fluid_sequencer_t* seq,
                                 void* data);
+  // The SoundFont's program 0, other programs when first chosen (see ProgramLoader.h); the
+  // whole file where its structure is not read here. Throws as the constructor does.
+  void LoadSoundFont();
   void ApplyDue(unsigned int time);
   // The output plays: fixes the time line afresh and places the messages that waited (on our
   // stream's thread, once the sound server takes its audio; else in StartAudio).
@@ -146,7 +154,9 @@ class TSynthEngine {
   std::array<std::bitset<128>, 16> FHeld;  // keys a placed note-on holds, per channel
   std::string FDriverName;
 
-  // Declared in creation order, so they are freed driver first, settings last.
+  // Declared in creation order, so they are freed driver first, settings last; the synthesizer
+  // reads its SoundFonts through FPrograms (null: it read the whole file).
+  std::unique_ptr<TProgramLoader> FPrograms;
   TFluidSettings FSettings;
   TFluidSynth FSynth;
   TFluidSequencer FSequencer;

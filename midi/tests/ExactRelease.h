@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AudioAnalysis.h"
+#include "MidiDevice.h"
 #include "SynthEngine.h"
 
 // The onset-to-release OnsetAndRelease measures for program's chord of notes (key, velocity),
@@ -24,8 +25,12 @@ inline double MeasuredGapOfAnExact300(TSynthOptions options, int program,
     engine.Render(l.data(), r.data(), frames);
     left.insert(left.end(), l.begin(), l.end());
   };
-  fluid_synth_program_change(synth, 0, program);
-  render(4800);
+  // Through the engine, which reads the program's presets and sets its level as it plays.
+  engine.Send(TMidiChannel::MakeShortMessage(0, kProgramChangeStatus,
+                                             static_cast<std::uint8_t>(program), 0),
+              0.0);
+  do render(4800);
+  while (!engine.PendingPlaces().empty());
   for (const auto& [key, velocity] : notes) fluid_synth_noteon(synth, 0, key, velocity);
   render(14400);  // 300 ms at 48 kHz, a whole number of FluidSynth's 64-frame blocks
   for (const auto& [key, velocity] : notes) fluid_synth_noteoff(synth, 0, key);
