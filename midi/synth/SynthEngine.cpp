@@ -139,9 +139,9 @@ TSynthEngine::TSynthEngine(const TSynthOptions& options)
   ApplySetting(settings, "synth.sample-rate", std::to_string(options.SampleRate));
   // Loads samples when a preset is first used: even a 145 MB SoundFont opens in a blink, and only
   // the programs in use take memory. The loading happens where the program change is applied, on
-  // the rendering thread: from the page cache a preset of the General MIDI font loads within
-  // about a millisecond, from the disk (the file out of the cache) within about 15 ms, both well
-  // inside the sound server's buffer.
+  // the rendering thread, with the program's preset structure (LoadSoundFont): from the page
+  // cache a program of the General MIDI font loads within about 2 ms, from the disk (the file
+  // out of the cache) within about 15 ms, both well inside the sound server's buffer.
   ApplySetting(settings, "synth.dynamic-sample-loading", "1");
   // Each voice costs about 12 KB up front. 128 leave every note of a 21-note chord its voices in
   // the program that layers most (6 a note), over 60 notes in most programs.
