@@ -2,41 +2,18 @@
 // std::runtime_error; it must never crash or read outside what it holds, and each program's
 // subset it makes must read back as a SoundFont of that program's presets alone.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "FuzzFiles.h"
 #include "SoundFontPresets.h"
-
-namespace {
-
-// A folder of its own per process, so parallel fuzzing jobs never share a file.
-const std::string& ScratchFolder() {
-  static const std::string folder = [] {
-    std::string pattern = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-    pattern += "/tonfalo-fuzz-XXXXXX";
-    if (!mkdtemp(pattern.data())) std::abort();
-    return pattern;
-  }();
-  return folder;
-}
-
-void WriteWholeFile(const std::string& path, const char* data, std::size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(data, static_cast<std::streamsize>(size));
-  if (!out) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string path = ScratchFolder() + "/font.sf2";
-  WriteWholeFile(path, reinterpret_cast<const char*>(data), size);
+  WriteWholeFile(path, data, size);
   std::unique_ptr<TSoundFontPresets> presets;
   try {
     presets = std::make_unique<TSoundFontPresets>(path);
@@ -50,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string bytes(subset->Size(), '\0');
     if (!subset->Read(0, bytes.data(), bytes.size())) std::abort();
     const std::string again = ScratchFolder() + "/subset.sf2";
-    WriteWholeFile(again, bytes.data(), bytes.size());
+    WriteWholeFile(again, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     try {
       if (TSoundFontPresets(again).Programs() != std::vector<int>{program}) std::abort();
     } catch (const std::runtime_error&) {
