@@ -74,16 +74,12 @@ std::string ReadBytes(int fd, std::uint64_t offset, std::size_t count) {
   return bytes;
 }
 
-// A zone's first generator with this operator: FluidSynth reads none after it. Its index, or
-// `end` when the zone has none.
-std::size_t FindGenerator(const std::string& gens, std::size_t begin, std::size_t end,
-                          std::uint16_t op) {
-  for (std::size_t gen = begin; gen < end; ++gen)
-    if (Word(gens.data() + gen * 4) == op) return gen;
-  return end;
-}
-
 }  // namespace
+
+const TSoundFontPresets::TLevel TSoundFontPresets::kPresets{kPhdr, kPresetBagAt,
+                                                            kInstrumentGenerator, kInst};
+const TSoundFontPresets::TLevel TSoundFontPresets::kInstruments{kInst, kInstrumentBagAt,
+                                                                kSampleIdGenerator, kShdr};
 
 TSoundFontSubset::TSoundFontSubset(std::shared_ptr<const int> fd, std::string head,
                                    std::uint64_t originalBytes, std::string structure)
@@ -159,34 +155,29 @@ TSoundFontPresets::TSoundFontPresets(const std::string& path) {
     at += 8 + size;
   }
 
-  // Every range within the next chunk and in order, every instrument and sample named there.
-  const auto checkRanges = [this](TChunk owner, std::size_t at, TChunk ranged) {
-    const TRecords& records = FChunks[owner];
+  // A header's bags, a bag's generators and modulators lie in order within their chunk (its
+  // terminal record included), and what a zone uses is there (not its terminal record).
+  const auto checkIndices = [this](std::size_t owner, std::size_t at, std::size_t indexed) {
     std::uint16_t previous = 0;
-    for (std::size_t i = 0; i < records.Count(); ++i) {
-      const std::uint16_t index = Word(records.At(i) + at);
-      if (index < previous || index >= FChunks[ranged].Count())
-        Fail(std::string("チャンク ") + records.Id + " の番号が違います");
+    for (std::size_t i = 0; i < FChunks[owner].Count(); ++i) {
+      const std::uint16_t index = Word(FChunks[owner].At(i) + at);
+      if (index < previous || index >= FChunks[indexed].Count())
+        Fail("チャンク " + FChunks[owner].Id + " の番号が違います");
       previous = index;
     }
   };
-  checkRanges(kPhdr, kPresetBagAt, kPbag);
-  checkRanges(kPbag, 0, kPgen);
-  checkRanges(kPbag, 2, kPmod);
-  checkRanges(kInst, kInstrumentBagAt, kIbag);
-  checkRanges(kIbag, 0, kIgen);
-  checkRanges(kIbag, 2, kImod);
-  const auto checkNamed = [this](TChunk bags, TChunk gens, std::uint16_t op, TChunk named) {
-    for (std::size_t bag = 0; bag + 1 < FChunks[bags].Count(); ++bag) {
-      const std::size_t begin = Word(FChunks[bags].At(bag));
-      const std::size_t end = Word(FChunks[bags].At(bag + 1));
-      const std::size_t gen = FindGenerator(FChunks[gens].Bytes, begin, end, op);
-      if (gen != end && Word(FChunks[gens].At(gen) + 2) + std::size_t{1} >= FChunks[named].Count())
-        Fail(std::string("チャンク ") + FChunks[gens].Id + " の番号が違います");
+  for (const TLevel& level : {kPresets, kInstruments}) {
+    checkIndices(level.Headers, level.BagAt, level.Headers + 1);
+    checkIndices(level.Headers + 1, 0, level.Headers + 3);
+    checkIndices(level.Headers + 1, 2, level.Headers + 2);
+    for (std::size_t bag = 0; bag + 1 < FChunks[level.Headers + 1].Count(); ++bag) {
+      const std::size_t gen = UsingGenerator(level, bag);
+      if (gen != Zone(level, bag, 0).second &&
+          Word(FChunks[level.Headers + 3].At(gen) + 2) + std::size_t{1} >=
+              FChunks[level.UsedFrom].Count())
+        Fail("チャンク " + FChunks[level.Headers + 3].Id + " の番号が違います");
     }
-  };
-  checkNamed(kPbag, kPgen, kInstrumentGenerator, kInst);
-  checkNamed(kIbag, kIgen, kSampleIdGenerator, kShdr);
+  }
 }
 
 std::vector<int> TSoundFontPresets::Programs() const {
@@ -202,80 +193,13 @@ std::shared_ptr<const TSoundFontSubset> TSoundFontPresets::Subset(int program) c
     if (Word(FChunks[kPhdr].At(preset) + kPresetNumberAt) == program) presets.push_back(preset);
   if (presets.empty()) return nullptr;
 
-  // The headers (presets or instruments) chosen, with their zones, generators and modulators,
-  // renumbered; `op` names what a zone uses, renumbered by `renumber`.
   std::vector<std::string> out(FChunks.size());
-  const auto copyHeaders = [&](TChunk headers, std::size_t bagAt,
-                               const std::vector<std::size_t>& chosen, std::uint16_t op,
-                               const std::map<std::uint16_t, std::uint16_t>& renumber) {
-    const TChunk bags = static_cast<TChunk>(headers + 1), mods = static_cast<TChunk>(headers + 2),
-                 gens = static_cast<TChunk>(headers + 3);
-    std::uint16_t bagCount = 0, genCount = 0, modCount = 0;
-    const auto headerWithBag = [&](const char* record) {
-      std::string copy(record, FChunks[headers].Size);
-      PutWord(copy.data() + bagAt, bagCount);
-      out[headers] += copy;
-    };
-    for (const std::size_t header : chosen) {
-      headerWithBag(FChunks[headers].At(header));
-      const std::size_t firstBag = Word(FChunks[headers].At(header) + bagAt);
-      const std::size_t endBag = Word(FChunks[headers].At(header + 1) + bagAt);
-      for (std::size_t bag = firstBag; bag < endBag; ++bag) {
-        const std::size_t genBegin = Word(FChunks[bags].At(bag));
-        const std::size_t genEnd = Word(FChunks[bags].At(bag + 1));
-        const std::size_t modBegin = Word(FChunks[bags].At(bag) + 2);
-        const std::size_t modEnd = Word(FChunks[bags].At(bag + 1) + 2);
-        char record[4];
-        PutWord(record, genCount);
-        PutWord(record + 2, modCount);
-        out[bags].append(record, 4);
-        ++bagCount;
-        std::string zoneGens = FChunks[gens].Bytes.substr(genBegin * 4, (genEnd - genBegin) * 4);
-        const std::size_t used = FindGenerator(FChunks[gens].Bytes, genBegin, genEnd, op);
-        if (used != genEnd) {
-          char* amount = zoneGens.data() + (used - genBegin) * 4 + 2;
-          PutWord(amount, renumber.at(Word(amount)));
-        }
-        out[gens] += zoneGens;
-        out[mods].append(FChunks[mods].At(modBegin), (modEnd - modBegin) * FChunks[mods].Size);
-        genCount = static_cast<std::uint16_t>(genCount + (genEnd - genBegin));
-        modCount = static_cast<std::uint16_t>(modCount + (modEnd - modBegin));
-      }
-    }
-    headerWithBag(FChunks[headers].At(FChunks[headers].Count() - 1));
-    char terminal[4];
-    PutWord(terminal, genCount);
-    PutWord(terminal + 2, modCount);
-    out[bags].append(terminal, 4);
-    out[gens].append(FChunks[gens].At(FChunks[gens].Count() - 1), FChunks[gens].Size);
-    out[mods].append(FChunks[mods].At(FChunks[mods].Count() - 1), FChunks[mods].Size);
-  };
-  // What the chosen headers' zones use, in the file's order, numbered from 0.
-  const auto usedBy = [this](TChunk headers, std::size_t bagAt,
-                             const std::vector<std::size_t>& chosen, std::uint16_t op) {
-    const TChunk bags = static_cast<TChunk>(headers + 1), gens = static_cast<TChunk>(headers + 3);
-    std::set<std::uint16_t> used;
-    for (const std::size_t header : chosen) {
-      const std::size_t endBag = Word(FChunks[headers].At(header + 1) + bagAt);
-      for (std::size_t bag = Word(FChunks[headers].At(header) + bagAt); bag < endBag; ++bag) {
-        const std::size_t end = Word(FChunks[bags].At(bag + 1));
-        const std::size_t gen =
-            FindGenerator(FChunks[gens].Bytes, Word(FChunks[bags].At(bag)), end, op);
-        if (gen != end) used.insert(Word(FChunks[gens].At(gen) + 2));
-      }
-    }
-    std::map<std::uint16_t, std::uint16_t> renumber;
-    for (const std::uint16_t index : used)
-      renumber.emplace(index, static_cast<std::uint16_t>(renumber.size()));
-    return renumber;
-  };
-
-  const auto instruments = usedBy(kPhdr, kPresetBagAt, presets, kInstrumentGenerator);
+  const TRenumbering instruments = UsedBy(kPresets, presets);
   std::vector<std::size_t> chosenInstruments;
   for (const auto& [index, renumbered] : instruments) chosenInstruments.push_back(index);
-  const auto samples = usedBy(kInst, kInstrumentBagAt, chosenInstruments, kSampleIdGenerator);
-  copyHeaders(kPhdr, kPresetBagAt, presets, kInstrumentGenerator, instruments);
-  copyHeaders(kInst, kInstrumentBagAt, chosenInstruments, kSampleIdGenerator, samples);
+  const TRenumbering samples = UsedBy(kInstruments, chosenInstruments);
+  CopyLevel(kPresets, presets, instruments, out);
+  CopyLevel(kInstruments, chosenInstruments, samples, out);
   // A stereo sample's link names its other half; FluidSynth does not follow it.
   for (const auto& [index, renumbered] : samples) {
     std::string copy(FChunks[kShdr].At(index), FChunks[kShdr].Size);
@@ -294,4 +218,80 @@ std::shared_ptr<const TSoundFontSubset> TSoundFontPresets::Subset(int program) c
   PutDword(head.data() + 4, static_cast<std::uint32_t>(FStructureOffset + structure.size() - 8));
   return std::make_shared<const TSoundFontSubset>(FFd, std::move(head), FStructureOffset,
                                                   std::move(structure));
+}
+
+std::pair<std::size_t, std::size_t> TSoundFontPresets::Bags(const TLevel& level,
+                                                            std::size_t header) const {
+  const TRecords& headers = FChunks[level.Headers];
+  return {Word(headers.At(header) + level.BagAt), Word(headers.At(header + 1) + level.BagAt)};
+}
+
+std::pair<std::size_t, std::size_t> TSoundFontPresets::Zone(const TLevel& level, std::size_t bag,
+                                                            std::size_t part) const {
+  const TRecords& bags = FChunks[level.Headers + 1];
+  return {Word(bags.At(bag) + part), Word(bags.At(bag + 1) + part)};
+}
+
+std::size_t TSoundFontPresets::UsingGenerator(const TLevel& level, std::size_t bag) const {
+  const auto [begin, end] = Zone(level, bag, 0);
+  const TRecords& gens = FChunks[level.Headers + 3];
+  for (std::size_t gen = begin; gen < end; ++gen)
+    if (Word(gens.At(gen)) == level.Uses) return gen;  // FluidSynth reads none after it
+  return end;
+}
+
+TSoundFontPresets::TRenumbering TSoundFontPresets::UsedBy(
+    const TLevel& level, const std::vector<std::size_t>& headers) const {
+  std::set<std::uint16_t> used;
+  for (const std::size_t header : headers) {
+    const auto [firstBag, endBag] = Bags(level, header);
+    for (std::size_t bag = firstBag; bag < endBag; ++bag) {
+      const std::size_t gen = UsingGenerator(level, bag);
+      if (gen != Zone(level, bag, 0).second)
+        used.insert(Word(FChunks[level.Headers + 3].At(gen) + 2));
+    }
+  }
+  TRenumbering renumbering;
+  for (const std::uint16_t index : used)
+    renumbering.emplace(index, static_cast<std::uint16_t>(renumbering.size()));
+  return renumbering;
+}
+
+void TSoundFontPresets::CopyLevel(const TLevel& level, const std::vector<std::size_t>& headers,
+                                  const TRenumbering& uses, std::vector<std::string>& out) const {
+  const std::size_t bags = level.Headers + 1, mods = level.Headers + 2, gens = level.Headers + 3;
+  std::uint16_t bagCount = 0, genCount = 0, modCount = 0;
+  const auto copyHeader = [&](std::size_t header) {
+    std::string copy(FChunks[level.Headers].At(header), FChunks[level.Headers].Size);
+    PutWord(copy.data() + level.BagAt, bagCount);
+    out[level.Headers] += copy;
+  };
+  const auto copyBag = [&] {
+    char record[4];
+    PutWord(record, genCount);
+    PutWord(record + 2, modCount);
+    out[bags].append(record, 4);
+  };
+  for (const std::size_t header : headers) {
+    copyHeader(header);
+    const auto [firstBag, endBag] = Bags(level, header);
+    for (std::size_t bag = firstBag; bag < endBag; ++bag, ++bagCount) {
+      copyBag();
+      const auto [genBegin, genEnd] = Zone(level, bag, 0);
+      const auto [modBegin, modEnd] = Zone(level, bag, 2);
+      std::string zoneGens(FChunks[gens].At(genBegin), (genEnd - genBegin) * FChunks[gens].Size);
+      if (const std::size_t using_ = UsingGenerator(level, bag); using_ != genEnd) {
+        char* amount = zoneGens.data() + (using_ - genBegin) * FChunks[gens].Size + 2;
+        PutWord(amount, uses.at(Word(amount)));
+      }
+      out[gens] += zoneGens;
+      out[mods].append(FChunks[mods].At(modBegin), (modEnd - modBegin) * FChunks[mods].Size);
+      genCount = static_cast<std::uint16_t>(genCount + (genEnd - genBegin));
+      modCount = static_cast<std::uint16_t>(modCount + (modEnd - modBegin));
+    }
+  }
+  copyHeader(FChunks[level.Headers].Count() - 1);  // the terminal records
+  copyBag();
+  out[gens].append(FChunks[gens].At(FChunks[gens].Count() - 1), FChunks[gens].Size);
+  out[mods].append(FChunks[mods].At(FChunks[mods].Count() - 1), FChunks[mods].Size);
 }

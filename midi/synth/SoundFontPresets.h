@@ -14,8 +14,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A file as FluidSynth reads it: the original's bytes up to its preset structure (the RIFF size
@@ -61,6 +63,32 @@ class TSoundFontPresets {
     std::size_t Count() const { return Bytes.size() / Size; }
     const char* At(std::size_t index) const { return Bytes.data() + index * Size; }
   };
+  // A level of the structure: presets, whose zones use instruments, or instruments, whose zones
+  // use samples. Its bag, modulator and generator chunks follow its header chunk.
+  struct TLevel {
+    std::size_t Headers;   // the header chunk's index in FChunks
+    std::size_t BagAt;     // where a header names its first bag
+    std::uint16_t Uses;    // the generator that names what a zone uses
+    std::size_t UsedFrom;  // the chunk of what zones use
+  };
+  static const TLevel kPresets;
+  static const TLevel kInstruments;
+  using TRenumbering = std::map<std::uint16_t, std::uint16_t>;  // old index, new index
+
+  // The first and the end bag of a header.
+  std::pair<std::size_t, std::size_t> Bags(const TLevel& level, std::size_t header) const;
+  // The first and the end record of a bag's generators (part 0) or modulators (part 2).
+  std::pair<std::size_t, std::size_t> Zone(const TLevel& level, std::size_t bag,
+                                           std::size_t part) const;
+  // The generator of the bag's zone that names what it uses; the zone's end when none does.
+  std::size_t UsingGenerator(const TLevel& level, std::size_t bag) const;
+  // What the headers' zones use, in the file's order, numbered from 0.
+  TRenumbering UsedBy(const TLevel& level, const std::vector<std::size_t>& headers) const;
+  // Appends the headers with their zones, generators and modulators to out (a string per chunk),
+  // each with its terminal record, renumbered within out, what the zones use renumbered too.
+  void CopyLevel(const TLevel& level, const std::vector<std::size_t>& headers,
+                 const TRenumbering& uses, std::vector<std::string>& out) const;
+
   std::shared_ptr<const int> FFd;
   std::string FHead;
   std::uint64_t FStructureOffset = 0;
