@@ -187,7 +187,8 @@ TSynthEngine::~TSynthEngine() { StopAudio(); }
 
 void TSynthEngine::LoadSoundFont() {
   // Program by program where we read the file's structure ourselves: program 0 holds the piano
-  // and the standard drum kit, which every channel starts with and falls back to.
+  // and the standard drum kit, which every channel starts with and falls back to. A font without
+  // program 0, or one FluidSynth does not take this way, is read whole.
   try {
     FPrograms = std::make_unique<TProgramLoader>(FSoundFontPath);
     FPrograms->AddLoaderTo(FSynth.get(), FSettings.get());

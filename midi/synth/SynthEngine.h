@@ -71,8 +71,9 @@ struct TSynthOptions {
 
 class TSynthEngine {
  public:
-  // Creates the synthesizer and its sequencer and loads the SoundFont (samples load when first
-  // used). No audio yet. Throws std::runtime_error with a Japanese text saying what failed.
+  // Creates the synthesizer and its sequencer and loads the SoundFont (a program's presets and
+  // samples load when it is first used). No audio yet. Throws std::runtime_error with a Japanese
+  // text saying what failed.
   explicit TSynthEngine(const TSynthOptions& options);
   ~TSynthEngine();
   TSynthEngine(const TSynthEngine&) = delete;
