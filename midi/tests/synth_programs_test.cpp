@@ -187,6 +187,8 @@ TEST_F(TempFolder, ASubsetIsASoundFontOfThatProgramsPresetsAlone) {
   WriteFile(PathOf("25.sf2"), bytes);
   EXPECT_EQ(TSoundFontPresets(PathOf("25.sf2")).Programs(), std::vector<int>{25});
   TFluidSettings settings(new_fluid_settings());
+  // As the engine reads it: loading every sample at once would run FluidSynth's OpenMP tasks.
+  fluid_settings_setint(settings.get(), "synth.dynamic-sample-loading", 1);
   TFluidSynth synth(new_fluid_synth(settings.get()));
   const int id = fluid_synth_sfload(synth.get(), PathOf("25.sf2").c_str(), 0);
   ASSERT_NE(id, FLUID_FAILED);
