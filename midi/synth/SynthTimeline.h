@@ -22,8 +22,9 @@
 // The last two happen only at a message that comes while no note is held and after every earlier
 // place, so no note is shortened and a chord at most waits a little longer after the one before.
 // So a burst makes one chord late, and the next chords come back to the usual latency. Only a
-// lead that stays larger (the sound server keeps more of the stream for good) moves the sound for
-// good: nothing can be placed into audio the server already holds.
+// lead that stays larger moves the offset for good: the sound server keeps more of the stream, or
+// its clock took more audio than the wall clock let pass, and nothing can be placed into audio
+// already rendered.
 //
 // Not thread-safe; the engine guards it.
 

@@ -3,14 +3,11 @@
 // file whose structure is not read here still plays, read whole.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,22 +17,13 @@
 #include "ProgramLoader.h"
 #include "SoundFontPresets.h"
 #include "SynthEngine.h"
+#include "TempFolder.h"
 
 namespace {
 
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr int kDrumChannel = 9;
 constexpr int kFrames = 9600;  // 200 ms at 48 kHz
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::uint32_t Dword(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
@@ -66,17 +54,14 @@ std::string WithBytesRemoved(std::string font, std::size_t chunk, std::size_t at
   return font;
 }
 
-class TempFolder : public ::testing::Test {
+class SoundFontFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(std::filesystem::exists(kSoundFont));
-    FFolder = std::filesystem::temp_directory_path() /
-              ("synth_programs_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(FFolder);
+    ASSERT_FALSE(FFolder.Path().empty());
   }
-  void TearDown() override { std::filesystem::remove_all(FFolder); }
-  std::string PathOf(const std::string& name) const { return (FFolder / name).string(); }
-  std::filesystem::path FFolder;
+  std::string PathOf(const std::string& name) const { return FFolder.PathOf(name); }
+  TTempFolder FFolder;
 };
 
 // Two synthesizers alike: one reads the whole file, the other program by program.
@@ -165,7 +150,7 @@ TEST(ProgramLoader, AProgramIsReadOnceAndOnlyWhenChosen) {
   EXPECT_EQ(fluid_synth_sfcount(pair.ByProgram.get()), 3);
 }
 
-TEST_F(TempFolder, ASubsetIsASoundFontOfThatProgramsPresetsAlone) {
+TEST_F(SoundFontFiles, ASubsetIsASoundFontOfThatProgramsPresetsAlone) {
   const TSoundFontPresets presets(kSoundFont);
   std::vector<int> all(128);
   for (int program = 0; program < 128; ++program) all[static_cast<std::size_t>(program)] = program;
@@ -177,14 +162,14 @@ TEST_F(TempFolder, ASubsetIsASoundFontOfThatProgramsPresetsAlone) {
   ASSERT_TRUE(subset->Read(0, bytes.data(), bytes.size()));
   EXPECT_FALSE(subset->Read(1, bytes.data(), bytes.size()));
   // The samples are the original's, where they were; the structure is small.
-  const std::string font = ReadFile(kSoundFont);
+  const std::string font = ReadFileBytes(kSoundFont);
   EXPECT_EQ(bytes.compare(12, font.find("pdta") - 8 - 12, font, 12, font.find("pdta") - 8 - 12), 0);
   EXPECT_EQ(Dword(bytes, 4), bytes.size() - 8);
   const std::size_t structure = font.find("pdta") - 8;
   EXPECT_LT(subset->Structure().size(), (font.size() - structure) / 10);
 
   // Written out, it reads back with only that program, in both banks.
-  WriteFile(PathOf("25.sf2"), bytes);
+  WriteFileBytes(PathOf("25.sf2"), bytes);
   EXPECT_EQ(TSoundFontPresets(PathOf("25.sf2")).Programs(), std::vector<int>{25});
   TFluidSettings settings(new_fluid_settings());
   // As the engine reads it: loading every sample at once would run FluidSynth's OpenMP tasks.
@@ -199,8 +184,8 @@ TEST_F(TempFolder, ASubsetIsASoundFontOfThatProgramsPresetsAlone) {
 }
 
 // Files whose structure is not read here; FluidSynth says what is wrong with those it refuses.
-TEST_F(TempFolder, AFileNotLaidOutAsExpectedIsTurnedAway) {
-  const std::string font = ReadFile(kSoundFont);
+TEST_F(SoundFontFiles, AFileNotLaidOutAsExpectedIsTurnedAway) {
+  const std::string font = ReadFileBytes(kSoundFont);
   const std::size_t igen = FindChunk(font, "igen");
   const std::size_t ibag = FindChunk(font, "ibag");
   const std::size_t pgen = FindChunk(font, "pgen");
@@ -224,7 +209,7 @@ TEST_F(TempFolder, AFileNotLaidOutAsExpectedIsTurnedAway) {
                {"riff-size", badSize},        {"no-pdta", noPdta},
                {"cut", font.substr(0, igen)}, {"empty", ""}};
   for (const auto& [name, bytes] : cases) {
-    WriteFile(PathOf(name), bytes);
+    WriteFileBytes(PathOf(name), bytes);
     EXPECT_THROW(TSoundFontPresets{PathOf(name)}, std::runtime_error) << name;
   }
   EXPECT_THROW(TSoundFontPresets{PathOf("missing")}, std::runtime_error);
@@ -261,11 +246,11 @@ TEST(SynthEnginePrograms, TheEngineReadsTheProgramsItPlays) {
 }
 
 // The modulator chunk without its terminal record: FluidSynth takes it, our reading does not.
-TEST_F(TempFolder, TheEngineReadsAWholeFileWhoseStructureItDoesNotRead) {
-  const std::string font = ReadFile(kSoundFont);
+TEST_F(SoundFontFiles, TheEngineReadsAWholeFileWhoseStructureItDoesNotRead) {
+  const std::string font = ReadFileBytes(kSoundFont);
   const std::size_t pmod = FindChunk(font, "pmod");
   const std::string odd = WithBytesRemoved(font, pmod, pmod + 8 + Dword(font, pmod + 4) - 10, 10);
-  WriteFile(PathOf("odd.sf2"), odd);
+  WriteFileBytes(PathOf("odd.sf2"), odd);
   EXPECT_THROW(TSoundFontPresets{PathOf("odd.sf2")}, std::runtime_error);
   TSynthEngine engine(OfflineOptions(PathOf("odd.sf2")));
   EXPECT_TRUE(engine.LoadedPrograms().empty());

@@ -24,6 +24,7 @@
 #include "PulseServer.h"
 #include "SynthMidiOutput.h"
 #include "SynthTimeline.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -265,19 +266,6 @@ class TSendTimes final : public TMidiOutput {
   std::unique_ptr<TMidiOutput> FPort;
   std::mutex FLock;
   std::vector<std::pair<std::uint32_t, std::chrono::steady_clock::time_point>> FSent;
-};
-
-class TTempFolder {
- public:
-  TTempFolder() {
-    char pattern[] = "/tmp/tonfalo-midi-XXXXXX";
-    FPath = mkdtemp(pattern);
-  }
-  ~TTempFolder() { std::filesystem::remove_all(FPath); }
-  const std::string& Path() const { return FPath; }
-
- private:
-  std::string FPath;
 };
 
 // Dry synthesizer rendering in real time into a raw file of 16-bit stereo.
