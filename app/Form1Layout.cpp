@@ -320,6 +320,9 @@ void TForm1::ConnectHandlers() {
     connect(button, &QPushButton::clicked, this,
             [this, handler] { Guard([&] { (this->*handler)(); }); });
   };
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+    if (FDevice && PageControl1->currentWidget() == TabSheet1) Guard([&] { ListEveryPort(); });
+  });
   onClick(Button1, &TForm1::Button1Click);
   onClick(Button6, &TForm1::Button6Click);
   onClick(Button3, &TForm1::Button3Click);

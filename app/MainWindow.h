@@ -169,6 +169,9 @@ class TForm1 : public QMainWindow {
   void WatchDevice();
   void LookAtDevice();
   void ShowPorts();  // ListBox1 as the device lists its ports, selection kept where it can be
+  // The system's ports too, from now on: listing them starts their ALSA and JACK clients, which
+  // waits until a learner looks at the list or chose one of them.
+  void ListEveryPort();
   void VolumeBarChange();
   void Button6Click();
   void CheckBox1Click();

@@ -34,13 +34,17 @@ const std::string kChildKey = "child";
 void TForm1::ReadSettings() {
   const TIniFile ini(ConfigFileName());
   const QString device = FromCp932(ini.ReadString(kSection, kDeviceKey, ""));
+  const auto find = [&] {
+    for (int i = 0; i < ListBox1->count(); ++i)
+      if (ListBox1->item(i)->text().compare(device, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+  };
   int found = -1;
   if (!device.isEmpty()) {
-    for (int i = 0; i < ListBox1->count(); ++i) {
-      if (ListBox1->item(i)->text().compare(device, Qt::CaseInsensitive) == 0) {
-        found = i;
-        break;
-      }
+    found = find();
+    if (found < 0) {  // may be one of the system's ports, not listed until asked for
+      ListEveryPort();
+      found = find();
     }
   }
   SelectIndex(ListBox1, found);
@@ -191,6 +195,11 @@ void TForm1::LookAtDevice() {
   FShownLoss = loss;
   ShowDeviceState();
   if (back) ShowStatus(QStringLiteral("%1とふたたびつながりました").arg(FOpenName));
+}
+
+void TForm1::ListEveryPort() {
+  FDevice->ListEveryPort();
+  if (FDevice->RefreshPorts()) ShowPorts();
 }
 
 void TForm1::ShowPorts() {

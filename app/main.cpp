@@ -20,6 +20,7 @@
 #include "MidiOutput.h"
 #include "QtTranslation.h"
 #include "RaiseRequest.h"
+#include "RtMidiOutput.h"
 #include "SignalClose.h"
 #include "SingleInstance.h"
 
@@ -61,13 +62,17 @@ int main(int argc, char* argv[]) {
   }
   const TDataFolders folders = learners ? learners->FoldersOf(learners->Current()) : top;
 
+  // Before the first thread of ours: a change of the environment while another thread reads it is
+  // a race, and listing MIDI ports must never start a JACK server.
+  KeepJackServerStopped();
   // A long history is read on a core of its own while Qt starts and the window is built.
   std::future<TLoadedHistory> records;
   const std::string recordsPath = folders.RecordsFile();
   if (!unguarded && LookAtFile(recordsPath).State == TFileState::Present)
     records = std::async(std::launch::async, LoadHistory, recordsPath);
-  // The MIDI ports too: the audio libraries' start is the window's longest wait after Qt's.
-  const TMidiOutputFactory ports = ListSystemMidiOutputAhead();
+  // The system's ports are listed once the settings page asks for them (or a saved device is not
+  // the built-in synthesizer): a learner who plays on the synthesizer never starts their clients.
+  const TMidiOutputFactory ports = MakeSystemMidiOutput;
 
   QApplication application(argc, argv);
   const auto qtJapanese = InstallQtJapanese();
@@ -75,7 +80,7 @@ int main(int argc, char* argv[]) {
   // arrives while a report waits for a click closes the report too.
   TCloseOnSignals closeOnSignals;
   // Also on the terminal or in the session's log, for a start without anyone at the window.
-  // Through stdio: the ports' listing silences std::cerr for a moment on its thread.
+  // Through stdio: the ports' listing silences std::cerr for a moment.
   const auto report = [&closeOnSignals](const QString& text) {
     std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stderr);
     if (closeOnSignals.Arrived()) return;  // ending: nobody is there to click it

@@ -26,6 +26,10 @@ bool TCombinedMidiOutput::RefreshPorts() {
   return changed;
 }
 
+void TCombinedMidiOutput::ListEveryPort() {
+  for (TPart& part : FParts) part.Output->ListEveryPort();
+}
+
 std::string TCombinedMidiOutput::Lost() { return FOpen ? FOpen->Lost() : std::string(); }
 
 void TCombinedMidiOutput::OpenPort(std::int32_t index) {

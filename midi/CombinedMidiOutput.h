@@ -13,8 +13,9 @@ class TCombinedMidiOutput final : public TMidiOutput {
   ~TCombinedMidiOutput() override;
 
   std::vector<std::string> PortNames() override;
-  bool RefreshPorts() override;  // every part's
-  std::string Lost() override;   // the open part's
+  bool RefreshPorts() override;   // every part's
+  void ListEveryPort() override;  // every part's
+  std::string Lost() override;    // the open part's
   void OpenPort(std::int32_t index) override;
   void ClosePort() override;
   void SetVolume(int percent) override;  // to every part

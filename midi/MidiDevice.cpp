@@ -52,6 +52,11 @@ bool TMidiDevice::RefreshPorts() {
   return true;
 }
 
+void TMidiDevice::ListEveryPort() {
+  std::lock_guard<std::mutex> lock(FLock);
+  FOutput->ListEveryPort();
+}
+
 std::string TMidiDevice::Lost() {
   std::unique_lock<std::mutex> opening(FOpenLock, std::try_to_lock);
   if (!opening.owns_lock()) return {};

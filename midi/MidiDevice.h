@@ -72,6 +72,9 @@ class TMidiDevice {
   // follows its port to the port's new index (-1 when that port is gone) and the result is true.
   // An open port stays open. Skipped (false) while an Open or Close runs: never waits for one.
   bool RefreshPorts();
+  // From the next RefreshPorts on, the list holds the ports that the output keeps back until
+  // asked (MakeSystemMidiOutput's system ports) too.
+  void ListEveryPort();
   // Why the open port no longer reaches its device, in Japanese; empty while it works, while
   // closed, and while an Open or Close runs.
   std::string Lost();

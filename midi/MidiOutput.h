@@ -19,6 +19,9 @@ class TMidiOutput {
   // Reads the system's port list again; true when PortNames changed. Never while an open runs,
   // nor during a Send (the device sees to both). By default the list never changes.
   virtual bool RefreshPorts() { return false; }
+  // From the next RefreshPorts on, also lists the ports the output keeps back until someone asks
+  // for them (TOnDemandMidiOutput). By default every port is listed from the creation.
+  virtual void ListEveryPort() {}
   // Why the open port no longer reaches its device (its sound server or its port went away), in
   // Japanese; empty while it works or while nothing is open. Cheap: a look at what the port
   // already knows. Not during an open or a Send (the device sees to it).
@@ -51,12 +54,8 @@ inline std::runtime_error NoSuchPortError(std::int32_t index) {
 using TMidiOutputFactory = std::function<std::unique_ptr<TMidiOutput>()>;
 
 // The real outputs of this machine: the built-in synthesizer "内蔵シンセサイザー" first, then the
-// system's MIDI ports (ALSA sequencer, then JACK). Sets JACK_NO_START_SERVER=1 in this process's
-// environment. An API that cannot start contributes no ports; nothing is shown or printed.
+// system's MIDI ports (ALSA sequencer, then JACK), which are listed only from the first
+// RefreshPorts after ListEveryPort on. Sets JACK_NO_START_SERVER=1 in this process's environment
+// (call it before other threads start: a change of the environment while another thread reads it
+// is a race). An API that cannot start contributes no ports; nothing is shown or printed.
 std::unique_ptr<TMidiOutput> MakeSystemMidiOutput();
-
-// MakeSystemMidiOutput, begun now on a thread of its own: the audio libraries take a while to
-// start (ALSA reads its configuration, JACK looks for its server), and the window need not wait
-// for them. The factory's first call takes that output, waiting for it if it is not ready yet;
-// each later call lists the ports afresh. Call it on one thread at a time.
-TMidiOutputFactory ListSystemMidiOutputAhead();

@@ -22,8 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include "CombinedMidiOutput.h"
 #include "FlowLayout.h"
 #include "MainWindow.h"
+#include "OnDemandMidiOutput.h"
 #include "RecordingMidiOutput.h"
 #include "Timer.h"
 
@@ -47,6 +49,11 @@ class TFormFixture : public ::testing::Test {
   // Port 0 is named like the built-in synthesizer, so the lists look as in the program.
   std::vector<std::string> PortNames = {"内蔵シンセサイザー", "Port B"};
   std::shared_ptr<TMidiRecord> Midi = std::make_shared<TMidiRecord>();
+  // When not empty, ports listed after PortNames only once the window asks for every port, as
+  // the system's are; KeptBackMade counts how often their output was made.
+  std::vector<std::string> KeptBackPortNames;
+  std::shared_ptr<TMidiRecord> KeptBackMidi = std::make_shared<TMidiRecord>();
+  std::shared_ptr<int> KeptBackMade = std::make_shared<int>(0);
   std::shared_ptr<TSteppingMidiClock> MidiClock = std::make_shared<TSteppingMidiClock>();
   QStringList Reports;
   TManualTimerClock Clock;
@@ -76,8 +83,7 @@ class TFormFixture : public ::testing::Test {
   void Start(bool show = true, std::future<TLoadedHistory> records = {}) {
     ASSERT_TRUE(Folder.isValid());
     Form = std::make_unique<TForm1>(
-        Folder.path(),
-        [this] { return std::make_unique<TRecordingMidiOutput>(PortNames, Midi, MidiClock); },
+        Folder.path(), [this] { return MakePorts(); },
         [this](const QString& text) { Reports << text; }, nullptr, &Clock, MidiClock,
         std::move(records));
     if (show) {
@@ -85,6 +91,18 @@ class TFormFixture : public ::testing::Test {
       ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     }
     Clock.Advance(0);  // the first turn of the event loop: the list watchers look once
+  }
+
+  std::unique_ptr<TMidiOutput> MakePorts() {
+    auto listed = std::make_unique<TRecordingMidiOutput>(PortNames, Midi, MidiClock);
+    if (KeptBackPortNames.empty()) return listed;
+    std::vector<std::unique_ptr<TMidiOutput>> parts;
+    parts.push_back(std::move(listed));
+    parts.push_back(std::make_unique<TOnDemandMidiOutput>([this] {
+      ++*KeptBackMade;
+      return std::make_unique<TRecordingMidiOutput>(KeptBackPortNames, KeptBackMidi, MidiClock);
+    }));
+    return std::make_unique<TCombinedMidiOutput>(std::move(parts));
   }
 
   // Closes and destroys the window: the saves of shutdown run.

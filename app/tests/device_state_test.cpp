@@ -3,6 +3,7 @@
 // never holds the window.
 
 #include <QElapsedTimer>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -195,6 +196,62 @@ TEST_F(DeviceStateTest, ThePortsAreLookedAtEveryTwoSeconds) {
   EXPECT_EQ(Midi->Refreshes(), before + 1);
   Clock.Advance(10000);
   EXPECT_EQ(Midi->Refreshes(), before + 6);
+}
+
+// The system's ports are listed only once the settings page opens, or when the saved device is
+// one of them: a learner on the built-in synthesizer never starts their clients.
+TEST_F(DeviceStateTest, TheSystemsPortsAreListedWhenTheSettingsPageOpens) {
+  PortNames = {"内蔵シンセサイザー"};
+  KeptBackPortNames = {"Port B", "Port C"};
+  StartWithDevice("内蔵シンセサイザー");
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return State() == "内蔵シンセサイザー: 開いています"; }, 10000));
+  Clock.Advance(10000);  // the looks at the device list nothing more
+  EXPECT_EQ(Lines(), QStringList{"内蔵シンセサイザー"});
+  EXPECT_EQ(*KeptBackMade, 0);
+
+  auto* pages = Find<QTabWidget>("PageControl1");
+  pages->setCurrentWidget(Find<QWidget>("TabSheet1"));
+  EXPECT_EQ(Lines(), (QStringList{"内蔵シンセサイザー", "Port B", "Port C"}));
+  EXPECT_EQ(Selected(), 0);
+  EXPECT_EQ(*KeptBackMade, 1);
+  EXPECT_EQ(Midi->OpenPort(), 0);  // the open device stays open
+
+  // Listed from now on: a port that comes shows at the next look, and one opens as any other.
+  KeptBackMidi->ChangePorts({"Port B", "Port C", "Port D"});
+  pages->setCurrentWidget(Find<QWidget>("TabSheet2"));
+  Clock.Advance(2000);
+  EXPECT_EQ(Lines(), (QStringList{"内蔵シンセサイザー", "Port B", "Port C", "Port D"}));
+  pages->setCurrentWidget(Find<QWidget>("TabSheet1"));
+  ClickLine(List("ListBox1"), 3);
+  Click(Button("Button1"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return State() == "Port D: 開いています"; }, 10000))
+      << State().toStdString();
+  EXPECT_EQ(KeptBackMidi->OpenPort(), 2);
+  EXPECT_EQ(Midi->OpenPort(), -1);
+  EXPECT_EQ(*KeptBackMade, 1);
+  EXPECT_TRUE(Reports.isEmpty());
+}
+
+TEST_F(DeviceStateTest, ASavedSystemPortIsListedAndOpenedAtStart) {
+  PortNames = {"内蔵シンセサイザー"};
+  KeptBackPortNames = {"Port B", "Port C"};
+  StartWithDevice("port c");  // names match as the settings file is read: case aside
+  ASSERT_TRUE(QTest::qWaitFor([&] { return State() == "Port C: 開いています"; }, 10000))
+      << State().toStdString();
+  EXPECT_EQ(Lines(), (QStringList{"内蔵シンセサイザー", "Port B", "Port C"}));
+  EXPECT_EQ(Selected(), 2);
+  EXPECT_EQ(KeptBackMidi->OpenPort(), 1);
+  EXPECT_EQ(*KeptBackMade, 1);
+}
+
+TEST_F(DeviceStateTest, ASavedDeviceThatIsNowhereSelectsNothing) {
+  PortNames = {"内蔵シンセサイザー"};
+  KeptBackPortNames = {"Port B"};
+  StartWithDevice("Port Z");
+  EXPECT_EQ(Lines(), (QStringList{"内蔵シンセサイザー", "Port B"}));
+  EXPECT_EQ(Selected(), -1);
+  EXPECT_EQ(Status(), "デバイスを選んでください");
 }
 
 }  // namespace

@@ -62,8 +62,12 @@ TEST_F(JackWire, TheConsumerReceivesTheProgramChangeAndTheChordInOrder) {
 
   {
     TMidiDevice device(MakeSystemMidiOutput(), 16);
+    // The system's ports wait until asked for, as the settings page asks.
+    EXPECT_EQ(device.DeviceNames(), std::vector<std::string>{"内蔵シンセサイザー"});
+    EXPECT_FALSE(device.RefreshPorts());
+    device.ListEveryPort();
+    ASSERT_TRUE(device.RefreshPorts());
     const auto& names = device.DeviceNames();
-    ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), "内蔵シンセサイザー");
     const auto found = std::find(names.begin(), names.end(), "midi-monitor:input");
     ASSERT_NE(found, names.end()) << ::testing::PrintToString(names);
@@ -113,6 +117,8 @@ TEST_F(JackWire, APortOrAServerThatGoesAwayLeavesTheListAndTheDeviceLost) {
                                                   FFolder + "/dump.txt");
   ASSERT_TRUE(server.WaitForPort("midi-monitor:input", std::chrono::seconds(10)));
   TMidiDevice device(MakeSystemMidiOutput(), 16);
+  device.ListEveryPort();
+  ASSERT_TRUE(device.RefreshPorts());
   auto indexOf = [&](const std::string& name) {
     const auto& names = device.DeviceNames();
     const auto found = std::find(names.begin(), names.end(), name);

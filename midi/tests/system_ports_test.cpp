@@ -1,4 +1,5 @@
-// The machine's real outputs: the built-in synthesizer first, then RtMidi's ports.
+// The machine's real outputs: the built-in synthesizer first, then RtMidi's ports, listed once
+// asked for.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 
 #include "CombinedMidiOutput.h"
 #include "MidiDevice.h"
+#include "OnDemandMidiOutput.h"
 #include "RecordingMidiOutput.h"
 #include "RtMidiOutput.h"
 
@@ -22,6 +24,12 @@ TEST(SystemPorts, WithoutAlsaSequencerOrJackServerOnlyTheBuiltInSynthesizerIsLis
   testing::internal::CaptureStderr();
   {
     TMidiDevice device(MakeSystemMidiOutput(), 16);
+    // Set before anything is listed, by the caller's thread.
+    ASSERT_NE(std::getenv("JACK_NO_START_SERVER"), nullptr);
+    EXPECT_STREQ(std::getenv("JACK_NO_START_SERVER"), "1");
+    EXPECT_EQ(device.DeviceNames(), (std::vector<std::string>{"内蔵シンセサイザー"}));
+    device.ListEveryPort();
+    EXPECT_FALSE(device.RefreshPorts());  // the system has none
     EXPECT_EQ(device.DeviceNames(), (std::vector<std::string>{"内蔵シンセサイザー"}));
     device.FDeviceID = 1;
     EXPECT_FALSE(device.Open());  // no second port
@@ -34,29 +42,50 @@ TEST(SystemPorts, WithoutAlsaSequencerOrJackServerOnlyTheBuiltInSynthesizerIsLis
   unsetenv("JACK_DEFAULT_SERVER");
 }
 
-TEST(SystemPorts, ListedAheadTheFirstCallTakesThatListingAndEachLaterCallListsAfresh) {
-  if (std::filesystem::exists("/dev/snd/seq"))
-    GTEST_SKIP() << "this machine has an ALSA sequencer, so it lists its ports too";
-  setenv("JACK_DEFAULT_SERVER", ("tonfalo-none-" + std::to_string(getpid())).c_str(), 1);
-  unsetenv("JACK_NO_START_SERVER");
-  testing::internal::CaptureStderr();
-  {
-    const TMidiOutputFactory ports = ListSystemMidiOutputAhead();
-    // Set before the listing's thread could read the environment.
-    ASSERT_NE(std::getenv("JACK_NO_START_SERVER"), nullptr);
-    EXPECT_STREQ(std::getenv("JACK_NO_START_SERVER"), "1");
-    const TMidiOutputFactory copy = ports;  // a copy shares the listing
-    std::unique_ptr<TMidiOutput> first = copy();
-    std::unique_ptr<TMidiOutput> second = ports();
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
-    EXPECT_NE(first.get(), second.get());
-    for (TMidiOutput* output : {first.get(), second.get()})
-      EXPECT_EQ(output->PortNames(), (std::vector<std::string>{"内蔵シンセサイザー"}));
-  }
-  // The listing on its own thread is as quiet as the one in the caller's.
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  unsetenv("JACK_DEFAULT_SERVER");
+// Ports kept back until asked for: nothing is listed, made or opened before, and after the
+// first refresh that follows the asking they are a part like any other.
+TEST(OnDemandOutput, ListsAndMakesNothingUntilAskedThenIsItsOutput) {
+  auto first = std::make_shared<TMidiRecord>();
+  auto kept = std::make_shared<TMidiRecord>();
+  int made = 0;
+  std::vector<std::unique_ptr<TMidiOutput>> parts;
+  parts.push_back(std::make_unique<TRecordingMidiOutput>(std::vector<std::string>{"合成"}, first));
+  parts.push_back(std::make_unique<TOnDemandMidiOutput>([&] {
+    ++made;
+    return std::make_unique<TRecordingMidiOutput>(std::vector<std::string>{"ポート 1", "ポート 2"},
+                                                  kept);
+  }));
+  TMidiDevice device(std::make_unique<TCombinedMidiOutput>(std::move(parts)), 16);
+  device.SetVolume(40);
+  EXPECT_EQ(device.DeviceNames(), std::vector<std::string>{"合成"});
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(device.RefreshPorts());
+  device.FDeviceID = 1;
+  EXPECT_FALSE(device.Open());
+  EXPECT_EQ(device.OpenError(), "ポート番号 1 はありません");
+  device.FDeviceID = 0;
+  ASSERT_TRUE(device.Open());
+  device.ListEveryPort();
+  EXPECT_EQ(made, 0);  // asking alone makes nothing: the next refresh does
+
+  EXPECT_TRUE(device.RefreshPorts());
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(device.DeviceNames(), (std::vector<std::string>{"合成", "ポート 1", "ポート 2"}));
+  EXPECT_EQ(device.FDeviceID, 0);
+  EXPECT_EQ(first->OpenPort(), 0);                   // the open port stayed open
+  EXPECT_EQ(kept->Volumes(), std::vector<int>{40});  // given to the output made later
+  EXPECT_FALSE(device.RefreshPorts());               // unchanged: the made output answers
+  kept->ChangePorts({"ポート 2"});
+  EXPECT_TRUE(device.RefreshPorts());
+  EXPECT_EQ(device.DeviceNames(), (std::vector<std::string>{"合成", "ポート 2"}));
+  EXPECT_EQ(made, 1);
+
+  device.FDeviceID = 1;
+  ASSERT_TRUE(device.Open());
+  EXPECT_EQ(kept->OpenPort(), 0);
+  EXPECT_EQ(first->OpenPort(), -1);
+  device.Channel(0).PlayNote(60, 100);
+  ASSERT_TRUE(kept->WaitForCount(1, std::chrono::seconds(10)));
+  EXPECT_EQ(kept->MessageValues(), std::vector<std::uint32_t>{0x00643C90u});
 }
 
 struct TNameCase {
