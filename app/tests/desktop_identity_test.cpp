@@ -30,6 +30,10 @@ TEST(DesktopIdentityTest, GivesEveryWindowTheIconInBothSizes) {
   const QIcon icon = QGuiApplication::windowIcon();
   ASSERT_FALSE(icon.isNull());
   EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(48, 48), QSize(256, 256)}));
+  // Decoded without Qt's image reader, which loads every image plug-in to ask it about PNG.
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(maps.readAll().contains("/imageformats/"));
 
   const QString name = QGuiApplication::desktopFileName();
   for (const int size : {48, 256}) {
