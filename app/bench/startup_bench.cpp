@@ -320,10 +320,14 @@ int main(int argc, char* argv[]) {
     }
     times.push_back(ms);
   }
-  // The bare window's memory, settled as the program's.
+  // The bare window's memory, settled as the program's; and that of one whose tab names are
+  // Japanese, which loads the Japanese font as the program does.
   pid_t bare = 0;
   StartAndWaitForMap(self, bare);
   const TIdle bareIdle = MeasureIdle(bare, 2);
+  Stop(bare);
+  StartAndWaitForMap(self, bare, "--japanese");
+  const TIdle japaneseBareIdle = MeasureIdle(bare, 2);
   Stop(bare);
 
   const double bareMs = Median(bareTimes);
@@ -345,6 +349,10 @@ int main(int argc, char* argv[]) {
       synthIdle.ResidentMiB <= 1.5 * bareIdle.ResidentMiB ? "met" : "missed",
       synthIdle.PeakResidentMiB, synthIdle.PeakResidentMiB / bareIdle.PeakResidentMiB,
       bareIdle.PeakResidentMiB);
+  std::printf(
+      "bare Qt window with Japanese tab names: VmRSS %.1f MiB; the program with the built-in "
+      "synthesizer open is %.2fx that\n",
+      japaneseBareIdle.ResidentMiB, synthIdle.ResidentMiB / japaneseBareIdle.ResidentMiB);
 
   // Idle with no device open.
   writeConfig("[a]\r\ncanning=1\r\n");
