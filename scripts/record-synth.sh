@@ -3,7 +3,8 @@
 # PulseAudio daemon with a null sink (its own runtime folder, nothing shared with a desktop's
 # sound server), plays chords through the built-in synthesizer while four busy loops load the
 # machine, records the sink's monitor and reports chords with gaps of silence, how late they came
-# and when their releases sounded. Also prints how long closing the synthesizer took.
+# (on the recording's clock and on the wall clock) and when their releases sounded. Also prints
+# how long closing the synthesizer took.
 #
 # Silence plays into the sink all the time, as a desktop's other sounds would keep it running:
 # an idle null sink renders two seconds of silence at a time and puts a new stream behind them,
@@ -19,7 +20,7 @@ load="${3:-4}"
 player="$build/midi/bench/synth_chords"
 authority="$build/midi/tests/session_authority"
 [ -x "$player" ] || { echo "build the synth_chords target first ($player)" >&2; exit 2; }
-command -v pulseaudio >/dev/null && command -v parec >/dev/null ||
+command -v pulseaudio >/dev/null && command -v pacat >/dev/null ||
   { echo "needs pulseaudio and pulseaudio-utils (scripts/packages-test.txt)" >&2; exit 2; }
 
 work="$(mktemp -d /tmp/tonfalo-record-XXXXXX)"
@@ -49,8 +50,10 @@ pacat --playback --device=tonfalo_null --latency-msec=20 --format=float32le --ra
 pids+=($!)
 sleep 2.5  # past the block of silence the idle sink rendered before
 
-parec --device=tonfalo_null.monitor --format=float32le --rate=48000 --channels=2 --raw \
-  >"$work/recording.raw" &
+# The recorder stamps what it records with the wall clock at its capture: a null sink's clock may
+# run ahead of the wall clock on a busy machine, which would show in the recording as chords
+# coming late while a learner, whose ears follow the wall clock, hears them in time.
+"$player" record tonfalo_null.monitor "$work/recording.raw" "$work/stamps.txt" &
 recorder=$!
 pids+=("$recorder")
 busy=()
@@ -102,4 +105,4 @@ fi
 sleep 0.5
 for pid in "${busy[@]}" "$recorder"; do kill "$pid" 2>/dev/null || true; done
 wait "$recorder" 2>/dev/null || true
-"$player" analyse "$work/play.log" "$work/recording.raw"
+"$player" analyse "$work/play.log" "$work/recording.raw" "$work/stamps.txt"

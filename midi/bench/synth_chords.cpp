@@ -9,11 +9,21 @@
 //                                         and "close-unopened MS": how long the device took to
 //                                         close with the synthesizer open, and a device that
 //                                         never opened
-//   synth_chords analyse LOG RAW          reads the log and a recording (float32 stereo, 48 kHz)
-//                                         and prints each chord's lateness, gaps and release
+//   synth_chords record SOURCE RAW STAMPS records a PulseAudio source into RAW until SIGTERM
+//                                         and writes "MS FRAMES" to STAMPS at every read: the
+//                                         wall clock (CLOCK_MONOTONIC) when the last of that many
+//                                         frames was captured
+//   synth_chords analyse LOG RAW [STAMPS] reads the log and a recording (float32 stereo, 48 kHz)
+//                                         and prints each chord's lateness, gaps and release;
+//                                         with STAMPS also the lateness on the wall clock, which
+//                                         a jump of the recorded sink's own clock does not move
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -111,12 +121,77 @@ double ReleaseBias(int root) {
   return known[root] = MeasuredGapOfAnExact300({}, kOrgan, Triad(root)) - 300.0;
 }
 
+volatile std::sig_atomic_t gStop = 0;
+
+// Records the source (a sink's monitor) until SIGTERM or SIGINT, 10 ms a read. After each read
+// the stream's latency, which the server reports, says how long ago the last frame read was
+// captured: the stamp is the wall clock at that capture, whatever the delivery took.
+int Record(const char* source, const char* rawPath, const char* stampsPath) {
+  struct sigaction stop {};
+  stop.sa_handler = [](int) { gStop = 1; };
+  sigaction(SIGTERM, &stop, nullptr);
+  sigaction(SIGINT, &stop, nullptr);
+  const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(kRate), 2};
+  constexpr std::size_t kReadBytes = 480 * 8;  // 10 ms of float stereo
+  pa_buffer_attr attributes{};
+  attributes.maxlength = static_cast<std::uint32_t>(-1);
+  attributes.fragsize = kReadBytes;
+  int error = 0;
+  pa_simple* stream = pa_simple_new(nullptr, "synth_chords", PA_STREAM_RECORD, source, "recording",
+                                    &format, nullptr, &attributes, &error);
+  if (!stream) {
+    std::fprintf(stderr, "cannot record %s: %s\n", source, pa_strerror(error));
+    return 1;
+  }
+  std::ofstream raw(rawPath, std::ios::binary);
+  std::ofstream stamps(stampsPath);
+  std::vector<char> buffer(kReadBytes);
+  std::uint64_t frames = 0;
+  while (!gStop && pa_simple_read(stream, buffer.data(), buffer.size(), &error) == 0) {
+    const pa_usec_t latency = pa_simple_get_latency(stream, &error);
+    raw.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    frames += buffer.size() / 8;
+    stamps << std::fixed << NowMs() - static_cast<double>(latency) / 1000.0 << ' ' << frames
+           << '\n';
+  }
+  pa_simple_free(stream);
+  return raw && stamps ? 0 : 1;
+}
+
+// How far the wall clock stood behind the recording's own time (frames at 48 kHz) when a frame
+// was captured, in ms, from the stamps of Record. The least of the nearby stamps is taken: a
+// latency reported a moment late makes a stamp late, never early. A sink whose clock runs ahead
+// of the wall clock makes it drop.
+class TSinkClock {
+ public:
+  explicit TSinkClock(const char* stampsPath) {
+    std::ifstream file(stampsPath);
+    double ms;
+    std::uint64_t frames;
+    while (file >> ms >> frames)
+      FStamps.push_back({static_cast<double>(frames) * 1000.0 / kRate,
+                         ms - static_cast<double>(frames) * 1000.0 / kRate});
+  }
+  bool Empty() const { return FStamps.empty(); }
+  // recordedMs: the frame's time into the recording.
+  double WallBehind(double recordedMs) const {
+    double least = 1e300;
+    for (const auto& [at, behind] : FStamps)
+      if (std::fabs(at - recordedMs) <= kWindowMs) least = std::min(least, behind);
+    return least;
+  }
+
+ private:
+  static constexpr double kWindowMs = 1500;
+  std::vector<std::pair<double, double>> FStamps;  // (recorded ms, wall ms less recorded ms)
+};
+
 double Percentile(std::vector<double> values, double share) {
   std::sort(values.begin(), values.end());
   return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
 }
 
-int Analyse(const char* logPath, const char* rawPath) {
+int Analyse(const char* logPath, const char* rawPath, const char* stampsPath) {
   std::vector<double> sent;
   std::vector<int> roots;
   std::size_t afterSilence = SIZE_MAX;
@@ -161,6 +236,25 @@ int Analyse(const char* logPath, const char* rawPath) {
   double earliest = 1e300;
   for (std::size_t i = 0; i < steady; ++i)
     earliest = std::min(earliest, onsets[i] - (sent[i] - sent[0]));
+  // On the wall clock: when the sink recorded each onset.
+  std::vector<double> wallLates;
+  if (stampsPath) {
+    const TSinkClock sink(stampsPath);
+    if (sink.Empty()) {
+      std::printf("no stamps in %s\n", stampsPath);
+      return 1;
+    }
+    const double start = sink.WallBehind(0);
+    for (std::size_t i = 0; i < onsets.size(); ++i)
+      wallLates.push_back(onsets[i] + sink.WallBehind(onsets[i]) - sent[i]);
+    const double quickest =
+        *std::min_element(wallLates.begin(), wallLates.begin() + static_cast<long>(steady));
+    for (std::size_t i = 0; i < onsets.size(); ++i) {
+      wallLates[i] -= quickest;
+      std::printf("chord %zu: sink clock %+.1f ms against the wall clock since the start\n", i,
+                  start - sink.WallBehind(onsets[i]));
+    }
+  }
   int withGaps = 0;
   std::vector<double> lates, releases, biases;
   double afterSilenceLate = 0, afterSilenceRelease = 0;
@@ -215,6 +309,20 @@ int Analyse(const char* logPath, const char* rawPath) {
       "min %.1f, median %.1f, max %.1f ms\n",
       Percentile(biases, 0.0), Percentile(biases, 1.0), Percentile(releases, 0.0),
       Percentile(releases, 0.5), Percentile(releases, 1.0));
+  if (!wallLates.empty()) {
+    std::vector<double> steadyWall(wallLates.begin(),
+                                   wallLates.begin() + static_cast<long>(steady));
+    std::vector<double> firstWall(steadyWall.begin(), steadyWall.begin() + static_cast<long>(edge));
+    std::vector<double> lastWall(steadyWall.end() - static_cast<long>(edge), steadyWall.end());
+    std::printf(
+        "on the wall clock, beyond the quickest chord: p50 %.1f ms, p95 %.1f ms, max %.1f ms; "
+        "first 20 p50 %.1f, last 20 p50 %.1f ms\n",
+        Percentile(steadyWall, 0.5), Percentile(steadyWall, 0.95), Percentile(steadyWall, 1.0),
+        Percentile(firstWall, 0.5), Percentile(lastWall, 0.5));
+    if (afterSilence < onsets.size())
+      std::printf("on the wall clock, the first chord after a silence: late %.1f ms\n",
+                  wallLates[afterSilence]);
+  }
   if (afterSilence < onsets.size())
     std::printf("first chord after a silence: release %.1f ms, late %.1f ms\n", afterSilenceRelease,
                 afterSilenceLate);
@@ -228,7 +336,12 @@ int Analyse(const char* logPath, const char* rawPath) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "play" && argc == 4) return Play(std::atoi(argv[2]), std::atoi(argv[3]));
-  if (mode == "analyse" && argc == 4) return Analyse(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: synth_chords play COUNT INTERVAL_MS | analyse LOG RAW\n");
+  if (mode == "record" && argc == 5) return Record(argv[2], argv[3], argv[4]);
+  if (mode == "analyse" && (argc == 4 || argc == 5))
+    return Analyse(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+  std::fprintf(
+      stderr,
+      "usage: synth_chords play COUNT INTERVAL_MS | record SOURCE RAW STAMPS | analyse LOG RAW "
+      "[STAMPS]\n");
   return 2;
 }
