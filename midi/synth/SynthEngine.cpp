@@ -208,6 +208,7 @@ void TSynthEngine::LoadSoundFont() {
 void TSynthEngine::StartAudio() {
   if (AudioRunning()) return;
   StopAudio();  // a stream whose server went away
+  FRendered.Forget();
   std::vector<std::string> drivers = FDrivers;
   {
     std::lock_guard<std::mutex> lock(FLock);
@@ -224,7 +225,7 @@ void TSynthEngine::StartAudio() {
     if (name == kOwnPulseStream) {
       try {
         stream = std::make_unique<TPulseStream>(
-            [this](float* left, float* right, int frames) { Render(left, right, frames); },
+            [this](float* left, float* right, int frames) { RenderForOutput(left, right, frames); },
             FSampleRate, FOptions.BufferMs, FOptions.ChunkFrames);
       } catch (const std::exception& error) {
         pulseError = error.what();
@@ -347,8 +348,11 @@ double TSynthEngine::NowMs() const {
 std::uint32_t TSynthEngine::PlaceLocked(double stampMs, std::uint32_t message) {
   const bool quiet = std::all_of(FHeld.begin(), FHeld.end(),
                                  [](const std::bitset<128>& keys) { return keys.none(); });
-  const std::uint32_t place =
-      FTimeline.Place(stampMs, fluid_sequencer_get_tick(FSequencer.get()), quiet);
+  // Up to the sound server's buffer after a burst, the rendering is carried on at the clock's
+  // pace; beyond it, it stalls.
+  const std::uint32_t rendered = FRendered.At(fluid_sequencer_get_tick(FSequencer.get()), NowMs(),
+                                              static_cast<double>(FOptions.BufferMs));
+  const std::uint32_t place = FTimeline.Place(stampMs, rendered, quiet);
   FDue.push_back(TTimed{place, message});
   const std::size_t channel = message & 0x0Fu;
   const std::size_t key = (message >> 8) & 0x7Fu;
@@ -401,6 +405,11 @@ void TSynthEngine::Render(float* left, float* right, int frames) {
   FLimiter.Process(left, right, frames);
 }
 
+void TSynthEngine::RenderForOutput(float* left, float* right, int frames) {
+  Render(left, right, frames);
+  FRendered.Rendered(fluid_sequencer_get_tick(FSequencer.get()), NowMs());
+}
+
 void TSynthEngine::Boost(float* left, float* right, int frames) const {
   if (FOutputGain == 1.0f) return;
   for (int i = 0; i < frames; ++i) {
@@ -421,6 +430,7 @@ int TSynthEngine::AudioCallback(void* data, int frames, int, float*[], int outCo
     engine->Boost(out[0], out[1], frames);
     engine->FLimiter.Process(out[0], out[1], frames);
   }
+  engine->FRendered.Rendered(fluid_sequencer_get_tick(engine->FSequencer.get()), engine->NowMs());
   return FLUID_OK;
 }
 

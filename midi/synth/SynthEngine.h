@@ -32,6 +32,7 @@
 #include "FluidHandles.h"
 #include "ProgramLoader.h"
 #include "PulseStream.h"
+#include "RenderMark.h"
 #include "SoundFontPath.h"
 #include "SynthLimiter.h"
 #include "SynthTimeline.h"
@@ -65,7 +66,8 @@ struct TSynthOptions {
   std::chrono::milliseconds PauseAfterSilence{5000};
   // The longest the caller of Open waits for the synthesizer and its audio to start.
   std::chrono::milliseconds OpenTimeout{2000};
-  // Send times in milliseconds on a steady clock; empty: CLOCK_MONOTONIC.
+  // Send times in milliseconds on a steady clock; empty: CLOCK_MONOTONIC. Also read by the audio
+  // thread of a running output, after each render.
   std::function<double()> Clock;
 };
 
@@ -137,6 +139,8 @@ class TSynthEngine {
   void Boost(float* left, float* right, int frames) const;
   // Places a message and notes which keys it holds or releases (FLock held).
   std::uint32_t PlaceLocked(double stampMs, std::uint32_t message);
+  // Renders for the running output, whose bursts the placing follows (FRendered).
+  void RenderForOutput(float* left, float* right, int frames);
   void ScheduleTimer(std::uint32_t place);
   double NowMs() const;
 
@@ -163,6 +167,7 @@ class TSynthEngine {
   TFluidSequencer FSequencer;
   fluid_seq_id_t FClientID = -1;
   TSynthLimiter FLimiter;  // used by the one thread that renders
+  TRenderMark FRendered;   // where the running output's last burst left the rendering
   // Centibels: the gain added for the quietest program, and each program's attenuation on its
   // channel (0 and 0 for a SoundFont whose loudness we do not know).
   int FBoostCb = 0;

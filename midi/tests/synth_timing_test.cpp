@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "MidiClock.h"
 #include "MidiDevice.h"
 #include "PulseServer.h"
+#include "RenderMark.h"
 #include "SynthMidiOutput.h"
 #include "SynthTimeline.h"
 #include "TempFolder.h"
@@ -170,6 +172,77 @@ TEST(SynthTimeline, BurstsOfTheRenderingLeaveNoStepInTheLatency) {
     EXPECT_LE(chords[i].SoundAfter, chords[i - 1].SoundAfter) << i;
   for (std::size_t i = chords.size() - 4; i < chords.size(); ++i)
     EXPECT_EQ(chords[i].SoundAfter, kLatency) << i;
+}
+
+// The sound server takes the audio in bursts of 20 ms, and the window plays a chord every
+// 800.25 ms, so the sends drift slowly across the bursts. Placed against the rendering as it
+// stands at each send, a chord would sound up to a burst later than the one before, and once the
+// sends crossed a burst, a burst later for good. Carried on from the last burst, the rendering
+// gives every chord the same latency.
+TEST(SynthTimeline, SendsThatDriftAcrossTheBurstsOfTheRenderingKeepOneLatency) {
+  constexpr double kBurstMs = 20;
+  for (const bool carried : {false, true}) {
+    TSynthTimeline timeline(20);
+    TRenderMark mark;
+    // The rendering at a send: up to the end of the burst the server took last, which it
+    // rendered when that burst began.
+    auto renderingAt = [&](double stamp) {
+      const double burst = std::floor(stamp / kBurstMs) * kBurstMs;
+      const auto tick = static_cast<std::uint32_t>(burst + kBurstMs);
+      mark.Rendered(tick, burst);
+      return carried ? mark.At(tick, stamp, 100) : tick;
+    };
+    std::vector<std::int64_t> latencies;  // the triad's place minus its send
+    for (int i = 0; i < 120; ++i) {
+      const double stamp = std::floor(1000.0 + 800.25 * i);
+      for (int channel = 0; channel < 16; ++channel)
+        timeline.Place(stamp, renderingAt(stamp), true);
+      latencies.push_back(
+          static_cast<std::int64_t>(timeline.Place(stamp, renderingAt(stamp), true)) -
+          static_cast<std::int64_t>(stamp));
+      for (int note = 0; note < 2; ++note) timeline.Place(stamp, renderingAt(stamp), false);
+      for (int note = 0; note < 3; ++note)
+        timeline.Place(stamp + 299, renderingAt(stamp + 299), false);
+    }
+    const auto [least, most] = std::minmax_element(latencies.begin() + 2, latencies.end());
+    if (carried) {
+      EXPECT_EQ(*most - *least, 0) << "from " << *least << " to " << *most << " ms";
+      EXPECT_EQ(*least, 20 + 20);  // the end of a burst, and the latency after it
+    } else {
+      EXPECT_GE(*most - *least, 15) << "the model no longer shows what the carrying is for";
+    }
+  }
+}
+
+struct TMarkCase {
+  const char* What;
+  bool Marked;
+  double MarkedAt;
+  std::uint32_t Tick;  // the rendering at the call
+  double Now;
+  std::uint32_t Expected;
+};
+
+TEST(RenderMark, CarriesTheRenderingOnAtTheClocksPaceUntilItStalls) {
+  const TMarkCase cases[] = {
+      {"nothing rendered yet", false, 0, 700, 5000, 700},
+      {"at the render", true, 5000.4, 1000, 5000.9, 1000},
+      {"between bursts", true, 5000, 1000, 5012.7, 1012},
+      {"at the limit", true, 5000, 1000, 5100, 1100},
+      {"past the limit: stalled", true, 5000, 1000, 5101, 1000},
+      {"a render under way, ahead", true, 5000, 1030, 5010, 1030},
+      {"a clock behind the mark", true, 5000, 1000, 4990, 1000},
+      {"the clock's milliseconds wrapping", true, 4294967290.0, 1000, 4294967300.0, 1010},
+  };
+  for (const TMarkCase& c : cases) {
+    TRenderMark mark;
+    if (c.Marked) mark.Rendered(1000, c.MarkedAt);
+    EXPECT_EQ(mark.At(c.Tick, c.Now, 100), c.Expected) << c.What;
+  }
+  TRenderMark mark;
+  mark.Rendered(1000, 5000);
+  mark.Forget();  // the output stopped
+  EXPECT_EQ(mark.At(1000, 5010, 100), 1000u);
 }
 
 TEST(SynthTimeline, TheOffsetComesDownOnlyWhereNoNoteIsHeldAndNoEarlierPlaceIsPassed) {
