@@ -6,10 +6,11 @@
 //
 // Messages keep the distance between their send times to the millisecond as long as the offset
 // stays. The offset has a set point: the median lead of the rendering over the send times in the
-// last few seconds, plus the latency. The lead jitters by a chunk or more as the sound server
-// takes the audio in bursts and the rendering waits for the processor; the median stands still
-// through both, and the latency is headroom that a burst uses up without moving any sound. The
-// offset changes in three ways:
+// last few seconds, plus the latency. The engine gives the rendering as it stood at the end of
+// the sound server's last burst, carried on at the clock's pace (RenderMark.h), so the lead does
+// not depend on where between two bursts a message was sent. It still jitters as the rendering
+// waits for the processor; the median stands still through that, and the latency is headroom
+// that a late burst uses up without moving any sound. The offset changes in three ways:
 // - Up, at once, when the rendering has already passed the place a message would get (a busy
 //   machine held the rendering back and it caught up in a burst), or the place would come before
 //   an earlier one: by the shortfall, so the messages from then on keep their distances again.
@@ -22,9 +23,8 @@
 // The last two happen only at a message that comes while no note is held and after every earlier
 // place, so no note is shortened and a chord at most waits a little longer after the one before.
 // So a burst makes one chord late, and the next chords come back to the usual latency. Only a
-// lead that stays larger moves the offset for good: the sound server keeps more of the stream, or
-// its clock took more audio than the wall clock let pass, and nothing can be placed into audio
-// already rendered.
+// lead that stays larger moves the offset for good (the sound server keeps more of the stream):
+// nothing can be placed into audio already rendered.
 //
 // Not thread-safe; the engine guards it.
 
